@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/rgba_image.h"
+#include "document/sheet_document.h"
+
+namespace tl {
+
+// Decodes one image file; throws tl::Error naming the file and the cause.
+using ImageFileLoader = std::function<RgbaImage(const std::string& path)>;
+// Told after each file: (files done, files in all).
+using LoadProgress = std::function<void(std::size_t done, std::size_t total)>;
+
+// The core of Add Sprite Layer: for each path in order, decode it, append it as a sprite
+// (image name = file name, name = SpriteNameFromFile) and place it. Stops at the first file
+// that cannot be loaded by rethrowing its error; the sprites added before it stay placed and
+// nothing is added for the failing file.
+void AddSpritesFromFiles(SheetDocument& document, const std::vector<std::string>& paths,
+                         const ImageFileLoader& load, const LoadProgress& progress = {});
+
+}  // namespace tl

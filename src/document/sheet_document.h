@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "document/document_observer.h"
+#include "document/sprite_layer.h"
+
+namespace tl {
+
+// The one open project: the sheet's size and settings and its ordered sprites.
+// The sprites, the size and the selection change only through the operations below,
+// which tell the observers; the settings are plain fields that commands set directly.
+class SheetDocument {
+public:
+    std::int32_t Pad = 0;
+    std::string Class;
+    std::string CSS;
+    bool Vertical = true;
+    bool Modified = false;
+    std::string FileName;
+
+    std::int32_t ZoneW() const { return zoneW_; }
+    std::int32_t ZoneH() const { return zoneH_; }
+    const std::vector<SpriteLayer>& Sprites() const { return sprites_; }
+    const SpriteLayer& Sprite(int index) const { return sprites_.at(static_cast<std::size_t>(index)); }
+    int SpriteCount() const { return static_cast<int>(sprites_.size()); }
+    std::optional<int> SelectedIndex() const { return selected_; }
+
+    // Appends a sprite at (0, 0) and returns its index, the last one.
+    int AddSprite(RgbaImage image, std::string imageName, std::string name);
+    // Removes one sprite; the later ones move up one index and keep their positions.
+    // No sprite is selected afterwards. An index outside the list is ignored.
+    void RemoveSprite(int index);
+    void RenameSprite(int index, std::string name);
+    void MoveSprite(int index, std::int32_t x, std::int32_t y);
+    // Never moves, scales or crops a sprite.
+    void ResizeSheet(std::int32_t width, std::int32_t height);
+    void ClearSprites();
+    void SelectSprite(std::optional<int> index);
+
+    void AddObserver(DocumentObserver* observer);
+    void RemoveObserver(DocumentObserver* observer);
+
+private:
+    SpriteLayer& mutableSprite(int index);
+    template <typename Hook>
+    void notify(Hook hook);
+
+    std::int32_t zoneW_ = 512;
+    std::int32_t zoneH_ = 512;
+    std::vector<SpriteLayer> sprites_;
+    std::optional<int> selected_;
+    std::vector<DocumentObserver*> observers_;
+};
+
+}  // namespace tl

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "document/sheet_document.h"
+
+namespace tl {
+namespace {
+
+class Recorder : public DocumentObserver {
+public:
+    explicit Recorder(const SheetDocument& d) : doc(d) {}
+    void SpriteAdded(int i) override { log.push_back("added " + std::to_string(i)); }
+    void SpriteRemoved(int i) override { log.push_back("removed " + std::to_string(i)); }
+    void SpriteRenamed(int i) override { log.push_back("renamed " + std::to_string(i) + " " + doc.Sprite(i).Name); }
+    void SpriteMoved(int i) override { log.push_back("moved " + std::to_string(i)); }
+    void SpritesCleared() override { log.push_back("cleared"); }
+    void SheetResized() override { log.push_back("resized"); }
+    void SelectionChanged() override {
+        auto s = doc.SelectedIndex();
+        log.push_back("selected " + (s ? std::to_string(*s) : std::string("none")));
+    }
+    const SheetDocument& doc;
+    std::vector<std::string> log;
+};
+
+TEST(SheetDocument, StartsEmptyWithTheDefaultSettings) {
+    SheetDocument doc;
+    EXPECT_EQ(doc.ZoneW(), 512);
+    EXPECT_EQ(doc.ZoneH(), 512);
+    EXPECT_EQ(doc.Pad, 0);
+    EXPECT_TRUE(doc.Class.empty());
+    EXPECT_TRUE(doc.CSS.empty());
+    EXPECT_TRUE(doc.Vertical);
+    EXPECT_FALSE(doc.Modified);
+    EXPECT_EQ(doc.SpriteCount(), 0);
+    EXPECT_FALSE(doc.SelectedIndex());
+}
+
+TEST(SheetDocument, TellsObserversEveryChangeInOrder) {
+    SheetDocument doc;
+    Recorder rec(doc);
+    doc.AddObserver(&rec);
+    doc.AddSprite(RgbaImage(2, 2), "a.png", "a");
+    doc.AddSprite(RgbaImage(2, 2), "b.png", "b");
+    doc.SelectSprite(1);
+    doc.RenameSprite(1, "bee");
+    doc.MoveSprite(0, -5, 7);
+    doc.ResizeSheet(100, 50);
+    doc.RemoveSprite(0);
+    doc.SelectSprite(0);
+    doc.ClearSprites();
+    EXPECT_EQ(rec.log, (std::vector<std::string>{"added 0", "added 1", "selected 1", "renamed 1 bee", "moved 0",
+                                                 "resized", "selected none", "removed 0", "selected 0", "selected none",
+                                                 "cleared"}));
+    EXPECT_EQ(doc.ZoneW(), 100);
+    EXPECT_EQ(doc.ZoneH(), 50);
+    doc.RemoveObserver(&rec);
+}
+
+TEST(SheetDocument, RemovingKeepsTheOthersPositionsAndOrder) {
+    SheetDocument doc;
+    for (int i = 0; i < 4; ++i) {
+        int idx = doc.AddSprite(RgbaImage(1, 1), "f" + std::to_string(i), "n" + std::to_string(i));
+        doc.MoveSprite(idx, i * 10, -i);
+    }
+    doc.SelectSprite(1);
+    doc.RemoveSprite(1);
+    EXPECT_FALSE(doc.SelectedIndex());
+    ASSERT_EQ(doc.SpriteCount(), 3);
+    EXPECT_EQ(doc.Sprite(1).Name, "n2");
+    EXPECT_EQ(doc.Sprite(1).X, 20);
+    EXPECT_EQ(doc.Sprite(2).Y, -3);
+    doc.RemoveSprite(7);  // outside the list: ignored
+    EXPECT_EQ(doc.SpriteCount(), 3);
+    doc.ResizeSheet(40, 40);
+    EXPECT_EQ(doc.Sprite(2).X, 30);  // resizing never moves a sprite
+}
+
+TEST(SheetDocument, KeepsDuplicateAndEmptyNames) {
+    SheetDocument doc;
+    doc.AddSprite(RgbaImage(1, 1), "same.png", "");
+    doc.AddSprite(RgbaImage(1, 1), "same.png", "");
+    EXPECT_EQ(doc.SpriteCount(), 2);
+    EXPECT_EQ(doc.Sprite(0).Name, doc.Sprite(1).Name);
+}
+
+}  // namespace
+}  // namespace tl
