@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tl {
+
+// Lines as file text: every line, the last one included, followed by CR LF.
+std::string LinesToText(const std::vector<std::string>& lines);
+
+// The form the code window's text boxes hold: every lone CR and every lone LF becomes CR LF.
+std::string ToCodeBoxText(std::string_view text);
+
+}  // namespace tl
