@@ -1,0 +1,316 @@
+#include "cli/cli_options.h"
+
+#include <charconv>
+#include <filesystem>
+#include <set>
+#include <string_view>
+#include <utility>
+
+#ifndef TESSALOOM_VERSION
+#define TESSALOOM_VERSION "unknown"
+#endif
+
+namespace tl::cli {
+namespace {
+
+constexpr int kDialogSizeMin = 8, kDialogSizeMax = 2048;
+constexpr int kPadMin = -12, kPadMax = 200;
+constexpr int kJpegQualityMin = 20, kJpegQualityMax = 100;
+
+enum class OptionKind { Flag, Value };
+// Where an option may appear: sheet options shape a new sheet, so only build takes them;
+// output options name files to write, which info never does.
+enum class OptionScope { Build, Outputs, Anywhere };
+
+struct OptionSpec {
+    std::string_view name;
+    OptionKind kind;
+    OptionScope scope;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"--width", OptionKind::Value, OptionScope::Build},
+    {"--height", OptionKind::Value, OptionScope::Build},
+    {"--pad", OptionKind::Value, OptionScope::Build},
+    {"--prefix", OptionKind::Value, OptionScope::Build},
+    {"--extra-css", OptionKind::Value, OptionScope::Build},
+    {"--horizontal", OptionKind::Flag, OptionScope::Build},
+    {"--zip", OptionKind::Value, OptionScope::Outputs},
+    {"--css", OptionKind::Value, OptionScope::Outputs},
+    {"--css-gz", OptionKind::Value, OptionScope::Outputs},
+    {"--html", OptionKind::Value, OptionScope::Outputs},
+    {"--png", OptionKind::Value, OptionScope::Outputs},
+    {"--png-level", OptionKind::Value, OptionScope::Outputs},
+    {"--jpeg", OptionKind::Value, OptionScope::Outputs},
+    {"--jpeg-quality", OptionKind::Value, OptionScope::Outputs},
+    {"--bmp", OptionKind::Value, OptionScope::Outputs},
+    {"--background", OptionKind::Value, OptionScope::Outputs},
+    {"--project", OptionKind::Value, OptionScope::Outputs},
+    {"--help", OptionKind::Flag, OptionScope::Anywhere},
+    {"--version", OptionKind::Flag, OptionScope::Anywhere},
+};
+
+const OptionSpec* FindOption(std::string_view name) {
+    for (const OptionSpec& spec : kOptions) {
+        if (spec.name == name) return &spec;
+    }
+    return nullptr;
+}
+
+std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+int ParseIntInRange(std::string_view option, const std::string& text, int low, int high) {
+    int value = 0;
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    auto [end, error] = std::from_chars(first, last, value);
+    if (text.empty() || error != std::errc() || end != last || value < low || value > high) {
+        throw UsageError(std::string(option) + " takes a whole number from " + std::to_string(low) + " to " +
+                         std::to_string(high) + ", not " + Quoted(text));
+    }
+    return value;
+}
+
+PngCompression ParsePngLevel(const std::string& text) {
+    std::string lower = text;
+    for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (lower == "fastest") return PngCompression::Fastest;
+    if (lower == "default") return PngCompression::Default;
+    if (lower == "maximum") return PngCompression::Maximum;
+    throw UsageError("--png-level takes fastest, default or maximum, not " + Quoted(text));
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+Rgba ParseColour(const std::string& text) {
+    std::string_view digits = text;
+    if (!digits.empty() && digits.front() == '#') digits.remove_prefix(1);
+    int value[6] = {};
+    bool ok = digits.size() == 6;
+    for (std::size_t i = 0; ok && i < 6; ++i) {
+        value[i] = HexDigit(digits[i]);
+        ok = value[i] >= 0;
+    }
+    if (!ok) throw UsageError("--background takes a colour as six hexadecimal digits RRGGBB, not " + Quoted(text));
+    auto channel = [&](int i) { return static_cast<std::uint8_t>(value[i] * 16 + value[i + 1]); };
+    return Rgba{channel(0), channel(2), channel(4), 255};
+}
+
+// Applies one option with its value (empty for flags) to the options.
+void ApplyOption(CliOptions& options, std::string_view name, const std::string& value) {
+    SheetOptions& sheet = options.sheet;
+    OutputOptions& out = options.outputs;
+    if (name == "--width") sheet.width = ParseIntInRange(name, value, kDialogSizeMin, kDialogSizeMax);
+    else if (name == "--height") sheet.height = ParseIntInRange(name, value, kDialogSizeMin, kDialogSizeMax);
+    else if (name == "--pad") sheet.pad = ParseIntInRange(name, value, kPadMin, kPadMax);
+    else if (name == "--prefix") sheet.prefix = value;
+    else if (name == "--extra-css") sheet.extraCss = value;
+    else if (name == "--horizontal") sheet.vertical = false;
+    else if (name == "--png-level") out.pngLevel = ParsePngLevel(value);
+    else if (name == "--jpeg-quality") out.jpegQuality = ParseIntInRange(name, value, kJpegQualityMin, kJpegQualityMax);
+    else if (name == "--background") out.background = ParseColour(value);
+    else {
+        if (value.empty()) throw UsageError(std::string(name) + " needs a file name");
+        if (name == "--zip") out.zip = value;
+        else if (name == "--css") out.css = value;
+        else if (name == "--css-gz") out.cssGz = value;
+        else if (name == "--html") out.html = value;
+        else if (name == "--png") out.png = value;
+        else if (name == "--jpeg") out.jpeg = value;
+        else if (name == "--bmp") out.bmp = value;
+        else if (name == "--project") out.project = value;
+    }
+}
+
+// Two outputs written to one file would silently leave only the last of them.
+void CheckDistinctOutputFiles(const OutputOptions& out) {
+    const std::pair<std::string_view, const std::optional<std::string>*> files[] = {
+        {"--zip", &out.zip}, {"--css", &out.css}, {"--css-gz", &out.cssGz}, {"--html", &out.html},
+        {"--png", &out.png}, {"--jpeg", &out.jpeg}, {"--bmp", &out.bmp},    {"--project", &out.project},
+    };
+    for (std::size_t i = 0; i < std::size(files); ++i) {
+        for (std::size_t j = i + 1; j < std::size(files); ++j) {
+            if (!*files[i].second || !*files[j].second) continue;
+            const auto a = std::filesystem::path(**files[i].second).lexically_normal();
+            const auto b = std::filesystem::path(**files[j].second).lexically_normal();
+            if (a == b) {
+                throw UsageError(std::string(files[i].first) + " and " + std::string(files[j].first) +
+                                 " name the same file " + Quoted(**files[i].second));
+            }
+        }
+    }
+}
+
+void CheckCombination(const CliOptions& options, const std::set<std::string_view>& given) {
+    const OutputOptions& out = options.outputs;
+    if (given.count("--png-level") && !out.png) throw UsageError("--png-level is only used with --png");
+    if (given.count("--jpeg-quality") && !out.jpeg) throw UsageError("--jpeg-quality is only used with --jpeg");
+    if (given.count("--background") && !out.jpeg && !out.bmp) {
+        throw UsageError("--background is only used with --jpeg or --bmp");
+    }
+    const std::size_t positional = options.command == Command::Build ? options.images.size()
+                                                                       : (options.projectPath.empty() ? 0 : 1);
+    switch (options.command) {
+        case Command::Build:
+            if (positional == 0) throw UsageError("build needs at least one image file");
+            if (!out.any()) throw UsageError("build needs at least one output option, such as --zip FILE");
+            break;
+        case Command::Render:
+            if (positional == 0) throw UsageError("render needs a project file");
+            if (!out.any()) throw UsageError("render needs at least one output option, such as --zip FILE");
+            break;
+        case Command::Info:
+            if (positional == 0) throw UsageError("info needs a project file");
+            break;
+        default:
+            break;
+    }
+    CheckDistinctOutputFiles(out);
+}
+
+}  // namespace
+
+CliOptions ParseCommandLine(const std::vector<std::string>& args) {
+    CliOptions options;
+    if (args.empty()) throw UsageError("no command given");
+    const std::string& first = args[0];
+    if (first == "--help" || first == "-h") return options;
+    if (first == "--version") {
+        options.command = Command::Version;
+        return options;
+    }
+    if (first == "build") options.command = Command::Build;
+    else if (first == "render") options.command = Command::Render;
+    else if (first == "info") options.command = Command::Info;
+    else throw UsageError("unknown command " + Quoted(first) + " (the commands are build, render and info)");
+
+    std::set<std::string_view> given;
+    bool optionsEnded = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const bool looksLikeOption = !optionsEnded && arg.size() > 1 && arg[0] == '-';
+        if (!looksLikeOption) {
+            if (arg.empty()) throw UsageError("an empty argument is not a file name");
+            if (options.command == Command::Build) {
+                options.images.push_back(arg);
+            } else if (options.projectPath.empty()) {
+                options.projectPath = arg;
+            } else {
+                throw UsageError(first + " takes one project file, not also " + Quoted(arg));
+            }
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "-h") return CliOptions{};
+
+        const std::size_t equals = arg.find('=');
+        const std::string_view name = std::string_view(arg).substr(0, equals);
+        const OptionSpec* spec = FindOption(name);
+        if (!spec) throw UsageError("unknown option " + Quoted(name));
+        if (spec->name == "--help") return CliOptions{};
+        if (spec->name == "--version") {
+            CliOptions version;
+            version.command = Command::Version;
+            return version;
+        }
+        if (spec->scope == OptionScope::Build && options.command != Command::Build) {
+            throw UsageError(std::string(spec->name) + " shapes a new sheet and is only used with build");
+        }
+        if (spec->scope == OptionScope::Outputs && options.command == Command::Info) {
+            throw UsageError("info writes no files and takes no " + std::string(spec->name));
+        }
+        if (!given.insert(spec->name).second) throw UsageError(std::string(spec->name) + " is given twice");
+
+        std::string value;
+        if (spec->kind == OptionKind::Flag) {
+            if (equals != std::string::npos) throw UsageError(std::string(spec->name) + " takes no value");
+        } else if (equals != std::string::npos) {
+            value = arg.substr(equals + 1);
+        } else {
+            if (i + 1 >= args.size()) throw UsageError(std::string(spec->name) + " needs a value");
+            value = args[++i];
+        }
+        ApplyOption(options, spec->name, value);
+    }
+    CheckCombination(options, given);
+    return options;
+}
+
+std::string UsageHint() {
+    return "usage: tessaloom-cli build [SHEET OPTIONS] OUTPUTS IMAGE...\n"
+           "       tessaloom-cli render PROJECT.tlp OUTPUTS\n"
+           "       tessaloom-cli info PROJECT.tlp\n"
+           "Run 'tessaloom-cli --help' for every option.\n";
+}
+
+std::string VersionText() { return std::string("tessaloom-cli ") + TESSALOOM_VERSION + "\n"; }
+
+std::string HelpText() {
+    return R"(tessaloom-cli: build CSS sprite sheets and their outputs from the command line.
+
+Usage:
+  tessaloom-cli build [SHEET OPTIONS] OUTPUTS IMAGE...
+      Start a new sheet, add the images in the order given (each named after its
+      file, placed after the one before it; the sheet grows to fit) and write
+      the outputs.
+  tessaloom-cli render PROJECT.tlp OUTPUTS
+      Open a project file (for example one arranged by hand in the desktop
+      program) and write the outputs from it.
+  tessaloom-cli info PROJECT.tlp
+      Print a project's settings as "key<TAB>value" lines (width, height, pad,
+      prefix, extra-css, vertical), then one line per sprite:
+      index<TAB>name<TAB>image name<TAB>x<TAB>y<TAB>width<TAB>height
+  tessaloom-cli --help | --version
+
+Sheet options (build only; the New sheet dialog's defaults):
+  --width N         sheet width, 8 to 2048 (default 512); a value below 32 gives 32
+  --height N        sheet height, 8 to 2048 (default 512); a value below 32 gives 32
+  --pad N           gap between consecutive sprites, -12 to 200 (default 0)
+  --prefix TEXT     class prefix written before every sprite name (default "sprite-")
+  --extra-css TEXT  extra declarations added to every sprite's rule (default none)
+  --horizontal      place sprites left to right (default: top to bottom)
+
+Outputs (at least one; any number):
+  --zip FILE        ZIP package with sprites.css, sprites.html and sprite.png; an
+                    existing archive is updated, its other entries stay
+  --css FILE        the stylesheet, as the code window's Save CSS writes it
+  --css-gz FILE     the stylesheet compressed with gzip (member "style.css")
+  --html FILE       the preview page
+  --png FILE        the sheet image as PNG
+    --png-level L   fastest, default or maximum compression (default: default)
+  --jpeg FILE       the sheet image as JPEG over the background colour
+    --jpeg-quality Q  20 to 100 (default 95)
+  --bmp FILE        the sheet image as 24-bit BMP over the background colour
+    --background RRGGBB  background under JPEG and BMP (default FFFFFF)
+  --project FILE    the project file (.tlp), to open in the desktop program or render
+
+Options take their value as the next argument or after "=" (--pad=4). Use "--"
+before image names that start with "-".
+
+Without sprites, the stylesheet, page and ZIP outputs cannot be written; the tool
+checks every output before it writes any file. Exit status: 0 success, 1 a file
+could not be read or written, 2 a usage error.
+
+Examples:
+  tessaloom-cli build --width 256 --height 64 --pad 2 --prefix icon- \
+      --zip site/sprites.zip icons/*.png
+  tessaloom-cli build --horizontal --png sheet.png --png-level maximum \
+      --css sheet.css --project sheet.tlp a.png b.gif c.jpg
+  tessaloom-cli build --jpeg sheet.jpg --jpeg-quality 80 --background 202020 \
+      --bmp sheet.bmp a.png b.png
+  tessaloom-cli build --extra-css "cursor:pointer;" --css-gz style.css.gz \
+      --html preview.html a.png b.png
+  tessaloom-cli render sheet.tlp --zip sprites.zip --css sprites.css
+  tessaloom-cli info sheet.tlp
+)";
+}
+
+}  // namespace tl::cli

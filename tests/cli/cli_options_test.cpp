@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli/cli_options.h"
+
+namespace tl::cli {
+namespace {
+
+using Args = std::vector<std::string>;
+
+struct AcceptedCase {
+    Args args;
+    std::function<void(CliOptions&)> expect;  // turns the defaults of the command into the expected options
+};
+
+CliOptions Expected(Command command, const AcceptedCase& c) {
+    CliOptions options;
+    options.command = command;
+    c.expect(options);
+    return options;
+}
+
+TEST(CliOptions, AcceptedCommandLines) {
+    const struct {
+        Command command;
+        AcceptedCase c;
+    } cases[] = {
+        {Command::Build,
+         {{"build", "--css", "s.css", "a.png"},
+          [](CliOptions& o) {
+              o.outputs.css = "s.css";
+              o.images = {"a.png"};
+          }}},
+        // Every sheet option at its extremes, values after '=' and as the next argument.
+        {Command::Build,
+         {{"build", "--width", "8", "--height=2048", "--pad", "-12", "--prefix", "", "--extra-css=a:b;",
+           "--horizontal", "--zip", "out.zip", "b.gif", "a.png", "b.gif"},
+          [](CliOptions& o) {
+              o.sheet.width = 8;
+              o.sheet.height = 2048;
+              o.sheet.pad = -12;
+              o.sheet.prefix = "";
+              o.sheet.extraCss = "a:b;";
+              o.sheet.vertical = false;
+              o.outputs.zip = "out.zip";
+              o.images = {"b.gif", "a.png", "b.gif"};
+          }}},
+        {Command::Build,
+         {{"build", "--pad=200", "--width=2048", "--height", "8", "x.png", "--html=h.html"},
+          [](CliOptions& o) {
+              o.sheet.pad = 200;
+              o.sheet.width = 2048;
+              o.sheet.height = 8;
+              o.images = {"x.png"};
+              o.outputs.html = "h.html";
+          }}},
+        // Every output with its settings; images and options interleave.
+        {Command::Build,
+         {{"build", "a.png", "--zip", "z.zip", "--css", "c.css", "--css-gz", "c.css.gz", "--html", "p.html", "--png",
+           "s.png", "--png-level", "Maximum", "--jpeg", "s.jpg", "--jpeg-quality", "20", "--bmp", "s.bmp",
+           "--background", "#0a0B1c", "--project", "p.tlp", "b.png"},
+          [](CliOptions& o) {
+              o.images = {"a.png", "b.png"};
+              o.outputs.zip = "z.zip";
+              o.outputs.css = "c.css";
+              o.outputs.cssGz = "c.css.gz";
+              o.outputs.html = "p.html";
+              o.outputs.png = "s.png";
+              o.outputs.pngLevel = PngCompression::Maximum;
+              o.outputs.jpeg = "s.jpg";
+              o.outputs.jpegQuality = 20;
+              o.outputs.bmp = "s.bmp";
+              o.outputs.background = Rgba{10, 11, 28, 255};
+              o.outputs.project = "p.tlp";
+          }}},
+        {Command::Build,
+         {{"build", "--png=s.png", "--png-level=fastest", "--bmp", "s.bmp", "--background", "FFFFFF", "--", "-odd.png",
+           "--css"},
+          [](CliOptions& o) {
+              o.outputs.png = "s.png";
+              o.outputs.pngLevel = PngCompression::Fastest;
+              o.outputs.bmp = "s.bmp";
+              o.images = {"-odd.png", "--css"};
+          }}},
+        {Command::Build,
+         {{"build", "--jpeg", "j.jpg", "--jpeg-quality", "100", "a.png"},
+          [](CliOptions& o) {
+              o.outputs.jpeg = "j.jpg";
+              o.outputs.jpegQuality = 100;
+              o.images = {"a.png"};
+          }}},
+        {Command::Render,
+         {{"render", "p.tlp", "--html", "p.html", "--png", "s.png"},
+          [](CliOptions& o) {
+              o.projectPath = "p.tlp";
+              o.outputs.html = "p.html";
+              o.outputs.png = "s.png";
+          }}},
+        // Rewriting the project that is read is allowed: it is read before anything is written.
+        {Command::Render,
+         {{"render", "--project", "p.tlp", "p.tlp"},
+          [](CliOptions& o) {
+              o.projectPath = "p.tlp";
+              o.outputs.project = "p.tlp";
+          }}},
+        {Command::Info, {{"info", "p.tlp"}, [](CliOptions& o) { o.projectPath = "p.tlp"; }}},
+        {Command::Help, {{"--help"}, [](CliOptions&) {}}},
+        {Command::Help, {{"-h"}, [](CliOptions&) {}}},
+        {Command::Help, {{"build", "--css", "a.css", "--help"}, [](CliOptions&) {}}},
+        {Command::Version, {{"--version"}, [](CliOptions&) {}}},
+        {Command::Version, {{"info", "--version"}, [](CliOptions&) {}}},
+    };
+    for (const auto& [command, c] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        EXPECT_EQ(ParseCommandLine(c.args), Expected(command, c));
+    }
+}
+
+TEST(CliOptions, DefaultsAreTheNewDialogs) {
+    const CliOptions o = ParseCommandLine({"build", "--css", "s.css", "a.png"});
+    EXPECT_EQ(o.sheet.width, 512);
+    EXPECT_EQ(o.sheet.height, 512);
+    EXPECT_EQ(o.sheet.pad, 0);
+    EXPECT_EQ(o.sheet.prefix, "sprite-");
+    EXPECT_EQ(o.sheet.extraCss, "");
+    EXPECT_TRUE(o.sheet.vertical);
+    EXPECT_EQ(o.outputs.pngLevel, PngCompression::Default);
+    EXPECT_EQ(o.outputs.jpegQuality, 95);
+    EXPECT_EQ(o.outputs.background, (Rgba{255, 255, 255, 255}));
+}
+
+TEST(CliOptions, UsageErrors) {
+    const struct {
+        Args args;
+        std::string messagePart;
+    } cases[] = {
+        {{}, "no command"},
+        {{"make", "a.png"}, "unknown command \"make\""},
+        {{"build", "--css", "s.css"}, "at least one image"},
+        {{"build", "a.png"}, "at least one output"},
+        {{"build", "--wdth", "9", "--css", "s.css", "a.png"}, "unknown option \"--wdth\""},
+        {{"build", "-x", "--css", "s.css", "a.png"}, "unknown option \"-x\""},
+        // Out-of-range values are refused, never clamped.
+        {{"build", "--width", "7", "--css", "s.css", "a.png"}, "--width takes a whole number from 8 to 2048"},
+        {{"build", "--height", "2049", "--css", "s.css", "a.png"}, "--height takes a whole number from 8 to 2048"},
+        {{"build", "--pad", "-13", "--css", "s.css", "a.png"}, "--pad takes a whole number from -12 to 200"},
+        {{"build", "--pad", "201", "--css", "s.css", "a.png"}, "--pad"},
+        {{"build", "--jpeg", "j.jpg", "--jpeg-quality", "19", "a.png"}, "--jpeg-quality takes a whole number from 20"},
+        {{"build", "--jpeg", "j.jpg", "--jpeg-quality", "101", "a.png"}, "--jpeg-quality"},
+        {{"build", "--width", "64px", "--css", "s.css", "a.png"}, "not \"64px\""},
+        {{"build", "--width", "", "--css", "s.css", "a.png"}, "--width"},
+        {{"build", "--width", "99999999999", "--css", "s.css", "a.png"}, "--width"},
+        {{"build", "--width", "+64", "--css", "s.css", "a.png"}, "--width"},
+        {{"build", "--png", "s.png", "--png-level", "9", "a.png"}, "fastest, default or maximum"},
+        {{"build", "--bmp", "s.bmp", "--background", "FFF", "a.png"}, "six hexadecimal digits"},
+        {{"build", "--bmp", "s.bmp", "--background", "GGGGGG", "a.png"}, "six hexadecimal digits"},
+        {{"build", "--css", "s.css", "a.png", "--pad"}, "--pad needs a value"},
+        {{"build", "--css", "", "a.png"}, "--css needs a file name"},
+        {{"build", "--css=", "a.png"}, "--css needs a file name"},
+        {{"build", "--horizontal=yes", "--css", "s.css", "a.png"}, "--horizontal takes no value"},
+        {{"build", "--css", "a.css", "--css", "b.css", "a.png"}, "--css is given twice"},
+        {{"build", "--pad", "1", "--pad", "1", "--css", "s.css", "a.png"}, "--pad is given twice"},
+        {{"build", "--css", "out/x", "--html", "out//./x", "a.png"}, "--css and --html name the same file"},
+        {{"build", "--png-level", "maximum", "--css", "s.css", "a.png"}, "--png-level is only used with --png"},
+        {{"build", "--jpeg-quality", "50", "--png", "s.png", "a.png"}, "--jpeg-quality is only used with --jpeg"},
+        {{"build", "--background", "000000", "--png", "s.png", "a.png"}, "--background is only used with"},
+        {{"build", "--css", "s.css", ""}, "empty argument"},
+        {{"render", "--css", "s.css"}, "render needs a project file"},
+        {{"render", "p.tlp"}, "at least one output"},
+        {{"render", "p.tlp", "q.tlp", "--css", "s.css"}, "one project file"},
+        {{"render", "p.tlp", "--width", "64", "--css", "s.css"}, "--width shapes a new sheet"},
+        {{"render", "p.tlp", "--horizontal", "--css", "s.css"}, "only used with build"},
+        {{"info"}, "info needs a project file"},
+        {{"info", "p.tlp", "q.tlp"}, "one project file"},
+        {{"info", "p.tlp", "--css", "s.css"}, "info writes no files"},
+        {{"info", "p.tlp", "--prefix", "x"}, "only used with build"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        try {
+            ParseCommandLine(c.args);
+            ADD_FAILURE() << "accepted";
+        } catch (const UsageError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.messagePart), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(CliOptions, HelpDocumentsEveryOptionWithExamples) {
+    const std::string help = HelpText();
+    for (const char* option : {"--width", "--height", "--pad", "--prefix", "--extra-css", "--horizontal", "--zip",
+                               "--css", "--css-gz", "--html", "--png", "--png-level", "--jpeg", "--jpeg-quality",
+                               "--bmp", "--background", "--project", "--help", "--version"}) {
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+        // Each option also appears in a worked example line, except the two that end the run at once.
+        if (std::string(option) == "--help" || std::string(option) == "--version") continue;
+        bool inExample = false;
+        for (std::size_t at = help.find("Examples:"); at != std::string::npos && !inExample;) {
+            at = help.find(option, at + 1);
+            inExample = at != std::string::npos;
+        }
+        EXPECT_TRUE(inExample) << option << " has no example";
+    }
+    EXPECT_NE(UsageHint().find("--help"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tl::cli
