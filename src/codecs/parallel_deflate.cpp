@@ -1,0 +1,184 @@
+#include "codecs/parallel_deflate.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/error.h"
+#include "core/parallel.h"
+
+namespace tl {
+namespace {
+
+// Large enough that the cuts cost well under 1 % of the size, small enough that every core
+// gets many blocks of a sheet-sized stream.
+constexpr std::uint64_t kBlockTarget = 256 * 1024;
+constexpr std::uint64_t kWindow = 32 * 1024;
+
+struct BlockOutput {
+    Bytes data;
+    std::uint32_t checksum = 0;
+    std::uint64_t length = 0;
+};
+
+std::string ZlibFailure(const char* step, int code) {
+    return std::string("compression failed (zlib ") + step + " returned " + std::to_string(code) + ")";
+}
+
+class Deflater {
+public:
+    Deflater(int level, DeflateStrategy strategy) {
+        int code = deflateInit2(&stream_, level, Z_DEFLATED, -15, 8,
+                                strategy == DeflateStrategy::Filtered ? Z_FILTERED : Z_DEFAULT_STRATEGY);
+        if (code != Z_OK) throw Error(ZlibFailure("deflateInit2", code));
+    }
+    ~Deflater() { deflateEnd(&stream_); }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    void setDictionary(const std::uint8_t* data, std::size_t size) {
+        if (size == 0) return;
+        int code = deflateSetDictionary(&stream_, data, static_cast<uInt>(size));
+        if (code != Z_OK) throw Error(ZlibFailure("deflateSetDictionary", code));
+    }
+
+    // Compresses all of [data, data + size) into out; the last block finishes the stream, the
+    // others end byte-aligned so that the next block's bytes can follow directly.
+    Bytes compress(const std::uint8_t* data, std::size_t size, bool last) {
+        Bytes out(deflateBound(&stream_, static_cast<uLong>(size)) + 16);
+        stream_.next_in = const_cast<Bytef*>(data);
+        stream_.avail_in = static_cast<uInt>(size);
+        std::size_t produced = 0;
+        const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+        for (;;) {
+            if (produced == out.size()) out.resize(out.size() * 2);
+            stream_.next_out = out.data() + produced;
+            stream_.avail_out = static_cast<uInt>(out.size() - produced);
+            int code = deflate(&stream_, flush);
+            produced = out.size() - stream_.avail_out;
+            if (code == Z_STREAM_END) break;
+            if (code != Z_OK && code != Z_BUF_ERROR) throw Error(ZlibFailure("deflate", code));
+            if (!last && stream_.avail_in == 0 && stream_.avail_out != 0) break;
+        }
+        out.resize(produced);
+        return out;
+    }
+
+private:
+    z_stream stream_{};
+};
+
+std::uint32_t Checksum(DeflateChecksum kind, const std::uint8_t* data, std::size_t size) {
+    switch (kind) {
+        case DeflateChecksum::Crc32:
+            return static_cast<std::uint32_t>(crc32_z(crc32(0, nullptr, 0), data, size));
+        case DeflateChecksum::Adler32:
+            return static_cast<std::uint32_t>(adler32_z(adler32(0, nullptr, 0), data, size));
+        case DeflateChecksum::None:
+            break;
+    }
+    return 0;
+}
+
+std::uint32_t Combine(DeflateChecksum kind, std::uint32_t first, std::uint32_t second, std::uint64_t length) {
+    switch (kind) {
+        case DeflateChecksum::Crc32:
+            return static_cast<std::uint32_t>(crc32_combine64(first, second, static_cast<z_off64_t>(length)));
+        case DeflateChecksum::Adler32:
+            return static_cast<std::uint32_t>(adler32_combine64(first, second, static_cast<z_off64_t>(length)));
+        case DeflateChecksum::None:
+            break;
+    }
+    return 0;
+}
+
+void CheckLevel(int level) {
+    if (level < -1 || level > 9) throw Error("compression level " + std::to_string(level) + " is not 1 to 9");
+}
+
+// Appends the raw stream to out and returns the checksum of the uncompressed bytes.
+std::uint32_t DeflateInto(const DeflateJob& job, Bytes& out) {
+    CheckLevel(job.level);
+    const std::uint64_t unit = std::max<std::uint64_t>(job.unit, 1);
+    const std::uint64_t blockBytes = std::max<std::uint64_t>(kBlockTarget / unit, 1) * unit;
+    const std::uint64_t blockCount = std::max<std::uint64_t>((job.size + blockBytes - 1) / blockBytes, 1);
+
+    std::vector<BlockOutput> blocks(blockCount);
+    ParallelFor(blockCount, [&](std::size_t index) {
+        const std::uint64_t begin = index * blockBytes;
+        const std::uint64_t end = std::min(job.size, begin + blockBytes);
+        const std::uint64_t dictionaryBegin = begin > kWindow ? begin - kWindow : 0;
+        Bytes input(end - dictionaryBegin);
+        if (!input.empty()) job.fill(dictionaryBegin, end, input.data());
+        const std::size_t dictionarySize = begin - dictionaryBegin;
+
+        Deflater deflater(job.level, job.strategy);
+        deflater.setDictionary(input.data(), dictionarySize);
+        BlockOutput& block = blocks[index];
+        block.length = end - begin;
+        block.data = deflater.compress(input.data() + dictionarySize, block.length, index + 1 == blockCount);
+        block.checksum = Checksum(job.checksum, input.data() + dictionarySize, block.length);
+    });
+
+    std::size_t total = out.size();
+    for (const BlockOutput& block : blocks) total += block.data.size();
+    out.reserve(total);
+    std::uint32_t checksum = Checksum(job.checksum, nullptr, 0);
+    for (BlockOutput& block : blocks) {
+        out.insert(out.end(), block.data.begin(), block.data.end());
+        checksum = Combine(job.checksum, checksum, block.checksum, block.length);
+        Bytes().swap(block.data);
+    }
+    return checksum;
+}
+
+DeflateInputFill FillFrom(ByteView data) {
+    return [data](std::uint64_t begin, std::uint64_t end, std::uint8_t* out) {
+        std::memcpy(out, data.data() + begin, end - begin);
+    };
+}
+
+}  // namespace
+
+DeflateResult ParallelDeflateRaw(const DeflateJob& job) {
+    DeflateResult result;
+    result.checksum = DeflateInto(job, result.data);
+    return result;
+}
+
+Bytes ParallelZlibStream(DeflateJob job) {
+    CheckLevel(job.level);
+    job.checksum = DeflateChecksum::Adler32;
+    // Header: deflate with a 32 KiB window, the level class zlib itself would record, no
+    // preset dictionary, and the check bits that make the 16-bit value a multiple of 31.
+    const int level = job.level == kDeflateDefaultLevel ? 6 : job.level;
+    const unsigned levelClass = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+    unsigned header = (0x78u << 8) | (levelClass << 6);
+    header += 31 - header % 31;
+    Bytes out{static_cast<std::uint8_t>(header >> 8), static_cast<std::uint8_t>(header & 0xFF)};
+    const std::uint32_t adler = DeflateInto(job, out);
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(adler >> shift));
+    return out;
+}
+
+DeflateResult ParallelDeflateRaw(ByteView data, int level, DeflateChecksum checksum) {
+    DeflateJob job;
+    job.size = data.size();
+    job.fill = FillFrom(data);
+    job.level = level;
+    job.checksum = checksum;
+    return ParallelDeflateRaw(job);
+}
+
+Bytes ParallelZlibCompress(ByteView data, int level) {
+    DeflateJob job;
+    job.size = data.size();
+    job.fill = FillFrom(data);
+    job.level = level;
+    return ParallelZlibStream(std::move(job));
+}
+
+}  // namespace tl

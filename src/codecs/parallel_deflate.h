@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "core/bytes.h"
+
+namespace tl {
+
+// zlib's level numbers: 1 fastest ... 9 smallest, -1 its default (6), the "normal strength".
+inline constexpr int kDeflateDefaultLevel = -1;
+
+enum class DeflateStrategy { Default, Filtered };
+enum class DeflateChecksum { None, Crc32, Adler32 };
+
+// Writes bytes [begin, end) of the stream to be compressed into out. Called from several
+// threads at once, each time for a range that overlaps the previous block's tail, so it must
+// produce the same bytes for the same offsets every time.
+using DeflateInputFill = std::function<void(std::uint64_t begin, std::uint64_t end, std::uint8_t* out)>;
+
+struct DeflateJob {
+    std::uint64_t size = 0;
+    // Blocks start at multiples of this many bytes (a PNG row, so its filling stays simple).
+    std::uint64_t unit = 1;
+    DeflateInputFill fill;
+    int level = kDeflateDefaultLevel;
+    DeflateStrategy strategy = DeflateStrategy::Default;
+    DeflateChecksum checksum = DeflateChecksum::None;
+};
+
+struct DeflateResult {
+    Bytes data;                  // one raw deflate stream (RFC 1951)
+    std::uint32_t checksum = 0;  // of the uncompressed bytes, as the job asked
+};
+
+// Compresses the job's bytes as one raw deflate stream. The stream is cut into blocks of a few
+// hundred KiB that are compressed on all cores at once; each block is primed with the 32 KiB
+// before it, so matches reach across the cuts, and ends on a byte boundary with an empty stored
+// block, so the pieces join into one valid stream. The output depends only on the input and the
+// settings, never on the number of threads. Throws tl::Error when zlib fails.
+DeflateResult ParallelDeflateRaw(const DeflateJob& job);
+
+// The same as a zlib stream (RFC 1950): header, raw deflate stream and the Adler-32 trailer.
+Bytes ParallelZlibStream(DeflateJob job);
+
+// Conveniences over bytes held in memory.
+DeflateResult ParallelDeflateRaw(ByteView data, int level, DeflateChecksum checksum);
+Bytes ParallelZlibCompress(ByteView data, int level);
+
+}  // namespace tl

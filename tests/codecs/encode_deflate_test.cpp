@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "codecs/encode_test_support.h"
+#include "codecs/parallel_deflate.h"
+#include "core/error.h"
+
+namespace tl {
+namespace {
+
+using namespace encode_test;
+
+// Text-like data whose repeats lie up to a few KiB apart, so matches cross the block cuts,
+// mixed with noise that does not compress.
+Bytes MixedData(std::size_t size, std::uint32_t seed) {
+    Bytes data(size);
+    std::uint32_t state = seed;
+    const std::string words = ".sprite-icon-%d { background-position: -%dpx -%dpx; width: 32px; }\r\n";
+    for (std::size_t i = 0; i < size; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const bool noise = (i / 4096) % 7 == 3;
+        data[i] = noise ? static_cast<std::uint8_t>(state >> 24)
+                        : static_cast<std::uint8_t>(words[(i + (i / 1000) % 5) % words.size()]);
+    }
+    return data;
+}
+
+std::size_t OneStreamSize(ByteView data, int level) {
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    Bytes out(size);
+    EXPECT_EQ(compress2(out.data(), &size, data.data(), static_cast<uLong>(data.size()), level), Z_OK);
+    return size;
+}
+
+TEST(ParallelDeflate, StreamsInflateToTheInputWithMatchingChecksums) {
+    const Bytes big = MixedData(3'000'000, 5);
+    // Sizes around the block size (256 KiB) and far beyond it.
+    for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{262'144}, std::size_t{262'145},
+                             std::size_t{3'000'000}}) {
+        const ByteView data(big.data(), size);
+        for (int level : {1, -1, 9}) {
+            SCOPED_TRACE("size " + std::to_string(size) + " level " + std::to_string(level));
+            const DeflateResult crc = ParallelDeflateRaw(data, level, DeflateChecksum::Crc32);
+            EXPECT_EQ(InflateZlib(crc.data, -15), Bytes(data.begin(), data.end()));
+            EXPECT_EQ(crc.checksum, crc32(0, data.data(), static_cast<uInt>(size)));
+
+            const DeflateResult adler = ParallelDeflateRaw(data, level, DeflateChecksum::Adler32);
+            EXPECT_EQ(adler.data, crc.data);
+            EXPECT_EQ(adler.checksum, adler32(1, data.data(), static_cast<uInt>(size)));
+
+            // zlib's inflate checks the header and the Adler-32 trailer itself.
+            const Bytes zlib = ParallelZlibCompress(data, level);
+            EXPECT_EQ(InflateZlib(zlib), Bytes(data.begin(), data.end()));
+            EXPECT_EQ(zlib.size(), crc.data.size() + 6);
+        }
+    }
+}
+
+TEST(ParallelDeflate, CutsCostLessThanOnePercentOfOneStream) {
+    const Bytes data = MixedData(4'000'000, 9);
+    for (int level : {1, 6, 9}) {
+        SCOPED_TRACE("level " + std::to_string(level));
+        const std::size_t parallel = ParallelZlibCompress(data, level).size();
+        const std::size_t single = OneStreamSize(data, level);
+        EXPECT_LE(parallel, single + single / 100) << "parallel " << parallel << ", one stream " << single;
+    }
+}
+
+TEST(ParallelDeflate, BlocksStartOnWholeUnits) {
+    // A fill that produces each unit from its index only works if blocks start at unit
+    // boundaries; check the ranges asked for instead of trusting that.
+    constexpr std::uint64_t kUnit = 1000;
+    std::vector<std::uint64_t> ends;
+    std::mutex mutex;
+    DeflateJob job;
+    job.size = kUnit * 1500;
+    job.unit = kUnit;
+    job.fill = [&](std::uint64_t begin, std::uint64_t end, std::uint8_t* out) {
+        for (std::uint64_t i = begin; i < end; ++i) out[i - begin] = static_cast<std::uint8_t>(i % kUnit);
+        std::lock_guard lock(mutex);
+        ends.push_back(end);
+    };
+    const DeflateResult result = ParallelDeflateRaw(job);
+    EXPECT_GT(ends.size(), 1u);
+    for (std::uint64_t end : ends) EXPECT_EQ(end % kUnit, 0u) << end;
+    const Bytes inflated = InflateZlib(result.data, -15);
+    ASSERT_EQ(inflated.size(), job.size);
+    for (std::size_t i = 0; i < inflated.size(); ++i) ASSERT_EQ(inflated[i], static_cast<std::uint8_t>(i % kUnit)) << i;
+}
+
+TEST(ParallelDeflate, RefusesLevelsOutsideZlibsRange) {
+    const Bytes data(10, 1);
+    EXPECT_THROW(ParallelZlibCompress(data, 10), Error);
+    EXPECT_THROW(ParallelDeflateRaw(data, -2, DeflateChecksum::None), Error);
+}
+
+}  // namespace
+}  // namespace tl
