@@ -1,0 +1,124 @@
+#include "codecs/png_decoder.h"
+
+#include <png.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "codecs/image_decoder.h"
+
+namespace tl {
+namespace {
+
+// libpng reports errors by longjmp, which would skip C++ destructors. Everything that can
+// jump therefore lives in the C-style functions below, whose locals are all trivially
+// destructible; they leave a message in this plain struct and the C++ caller throws it.
+struct PngSource {
+    const png_byte* data;
+    std::size_t size;
+    std::size_t offset;
+    bool truncated;
+    char message[256];
+};
+
+void ReadFromMemory(png_structp png, png_bytep out, png_size_t length) {
+    auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+    if (length > source->size - source->offset) {
+        source->truncated = true;
+        png_error(png, "truncated");
+    }
+    std::memcpy(out, source->data + source->offset, length);
+    source->offset += length;
+}
+
+void KeepErrorAndJump(png_structp png, png_const_charp message) {
+    auto* source = static_cast<PngSource*>(png_get_error_ptr(png));
+    std::snprintf(source->message, sizeof source->message, "%s", message ? message : "unknown error");
+    png_longjmp(png, 1);
+}
+
+void IgnoreWarning(png_structp, png_const_charp) {}
+
+struct PngHeader {
+    png_uint_32 width;
+    png_uint_32 height;
+};
+
+// Reads the chunks up to the image data. False on error (message in the source).
+bool ReadPngHeader(png_structp png, png_infop info, PngHeader* header) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    // Our own size check gives the clearer message, so libpng's default limits must not
+    // refuse first; its own IHDR checks (zero sizes, bad depths) still apply.
+    png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+    png_set_benign_errors(png, 1);
+    // Text, profile and other chunks that do not change the pixels cost time and memory only.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_read_info(png, info);
+    header->width = png_get_image_width(png, info);
+    header->height = png_get_image_height(png, info);
+    return true;
+}
+
+// Sets up the conversion to 8-bit RGBA and reads every row. False on error.
+bool ReadPngPixels(png_structp png, png_infop info, png_bytepp rows, png_uint_32 width) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_expand(png);  // palette to RGB, grey below 8 bits to 8 bits, tRNS to alpha
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);  // only acts on images without alpha
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4) {
+        png_error(png, "unexpected row layout after conversion to RGBA");
+    }
+    png_read_image(png, rows);
+    return true;
+}
+
+std::uint32_t BigEndian32(const std::uint8_t* p) {
+    return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
+}
+
+struct PngReadHandles {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~PngReadHandles() { png_destroy_read_struct(&png, &info, nullptr); }
+};
+
+}  // namespace
+
+RgbaImage DecodePng(ByteView bytes, const std::string& nameForErrors) {
+    // The header chunk always comes first; its size is refused before libpng reads on, so an
+    // oversized image is named as such even when nothing valid follows the header.
+    if (bytes.size() >= 24 && std::memcmp(bytes.data() + 12, "IHDR", 4) == 0) {
+        CheckDecodedImageSize(BigEndian32(bytes.data() + 16), BigEndian32(bytes.data() + 20), nameForErrors);
+    }
+    PngSource source{bytes.data(), bytes.size(), 0, false, {}};
+    PngReadHandles handles;
+    handles.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, KeepErrorAndJump, IgnoreWarning);
+    if (!handles.png) ThrowDecodeError(nameForErrors, "cannot start the PNG reader");
+    handles.info = png_create_info_struct(handles.png);
+    if (!handles.info) ThrowDecodeError(nameForErrors, "cannot start the PNG reader");
+    png_set_read_fn(handles.png, &source, ReadFromMemory);
+
+    auto fail = [&]() {
+        if (source.truncated) ThrowDecodeError(nameForErrors, "truncated PNG data");
+        ThrowDecodeError(nameForErrors, std::string("corrupt PNG data (") + source.message + ")");
+    };
+
+    PngHeader header{};
+    if (!ReadPngHeader(handles.png, handles.info, &header)) fail();
+    CheckDecodedImageSize(header.width, header.height, nameForErrors);
+
+    RgbaImage image(static_cast<int>(header.width), static_cast<int>(header.height));
+    std::vector<png_bytep> rows(header.height);
+    for (png_uint_32 y = 0; y < header.height; ++y) {
+        rows[y] = reinterpret_cast<png_bytep>(image.row(static_cast<int>(y)));
+    }
+    if (!ReadPngPixels(handles.png, handles.info, rows.data(), header.width)) fail();
+    return image;
+}
+
+}  // namespace tl
