@@ -1,0 +1,18 @@
+#pragma once
+
+#include "core/rgba_image.h"
+#include "render/pixel_rect.h"
+
+namespace tl {
+
+// The squares that stand for transparency: 8 x 8, white (255, 255, 255) and light grey
+// (220, 220, 220), laid from the rectangle's top-left corner with a white square there.
+// They replace the pixels of the rectangle; the last column and row are cut by its edges and
+// nothing outside the image is touched.
+void DrawCheckerboard(RgbaImage& image, int x, int y, int width, int height);
+
+// Paints only the part of that checkerboard that lies inside clip, as if the whole
+// rectangle had been painted; for redrawing a piece of a view.
+void DrawCheckerboardPart(RgbaImage& image, const PixelRect& board, const PixelRect& clip);
+
+}  // namespace tl

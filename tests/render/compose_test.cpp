@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <random>
+
+#include "render/blend.h"
+#include "render/compose.h"
+#include "test_pictures.h"
+
+namespace tl {
+namespace {
+
+using testing::Describe;
+using testing::Picture;
+
+constexpr Rgba kNone{0, 0, 0, 0}, kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kHalfBlue{0, 0, 255, 128},
+    kRedUnderHalfBlue{127, 0, 128, 255}, kGrey{90, 90, 90, 255};
+const std::vector<std::pair<char, Rgba>> kLegend{
+    {'.', kNone}, {'R', kRed}, {'G', kGreen}, {'b', kHalfBlue}, {'m', kRedUnderHalfBlue}, {'#', kGrey}};
+
+SheetDocument Sheet(int w, int h) {
+    SheetDocument doc;
+    doc.ResizeSheet(w, h);
+    return doc;
+}
+
+void Add(SheetDocument& doc, RgbaImage image, int x, int y) {
+    const int i = doc.AddSprite(std::move(image), "s.png", "s");
+    doc.MoveSprite(i, x, y);
+}
+
+// Every sprite blended pixel by pixel, in order, with nothing but LinearBlend, over base.
+RgbaImage ReferenceSheet(const SheetDocument& doc, bool copyFirst, Rgba base = kNone) {
+    RgbaImage out(doc.ZoneW(), doc.ZoneH(), base);
+    for (int i = 0; i < doc.SpriteCount(); ++i) {
+        const SpriteLayer& s = doc.Sprite(i);
+        for (int j = 0; j < s.height(); ++j) {
+            for (int k = 0; k < s.width(); ++k) {
+                const long long x = (long long)s.X + k, y = (long long)s.Y + j;
+                if (x < 0 || y < 0 || x >= doc.ZoneW() || y >= doc.ZoneH()) continue;
+                Rgba& d = out.at(int(x), int(y));
+                d = (copyFirst && i == 0) ? s.Image.at(k, j) : LinearBlend(d, s.Image.at(k, j));
+            }
+        }
+    }
+    return out;
+}
+
+TEST(ComposeSheet, LaterSpritesCoverEarlierOnesAndEdgesClip) {
+    SheetDocument doc = Sheet(8, 5);
+    Add(doc, RgbaImage(4, 3, kRed), -1, -1);  // cut at the top and left
+    Add(doc, Picture({"bbb", "bbb"}, kLegend), 2, 0);
+    Add(doc, RgbaImage(3, 3, kGreen), 6, 3);  // cut at the right and bottom
+    Add(doc, RgbaImage(2, 2, kGreen), 8, 0);  // wholly outside
+    Add(doc, RgbaImage(2, 2, kGreen), 0, -2);
+    EXPECT_EQ(Describe(ComposeSheet(doc), kLegend), (std::vector<std::string>{
+                                                        "RRmbb...",
+                                                        "RRmbb...",
+                                                        "........",
+                                                        "......GG",
+                                                        "......GG",
+                                                    }));
+    EXPECT_EQ(doc.Sprite(0).X, -1) << "positions are left as they are";
+}
+
+TEST(ComposeSheet, FirstSpriteIsCopiedLaterOnesBlended) {
+    // A transparent pixel with colour values keeps them only in the first sprite.
+    const Rgba clearTint{10, 20, 30, 0};
+    SheetDocument doc = Sheet(2, 1);
+    RgbaImage first(1, 1, clearTint), second(1, 1, clearTint);
+    Add(doc, first, 0, 0);
+    Add(doc, second, 1, 0);
+    const RgbaImage sheet = ComposeSheet(doc);
+    EXPECT_EQ(sheet.at(0, 0), clearTint);
+    EXPECT_EQ(sheet.at(1, 0), kNone);
+
+    // DrawSprites blends the first one too.
+    RgbaImage dest(2, 1, kGrey);
+    DrawSprites(dest, doc, 0, 0);
+    EXPECT_EQ(dest, RgbaImage(2, 1, kGrey));
+
+    // Partial transparency stays over full transparency.
+    SheetDocument half = Sheet(2, 1);
+    Add(half, RgbaImage(1, 1, kHalfBlue), 0, 0);
+    Add(half, RgbaImage(1, 1, kHalfBlue), 1, 0);
+    EXPECT_EQ(ComposeSheet(half), RgbaImage(2, 1, kHalfBlue));
+}
+
+TEST(ComposeSheet, EmptySheetIsTransparentAndDrawSpritesLeavesTheDestination) {
+    SheetDocument doc = Sheet(3, 2);
+    EXPECT_EQ(ComposeSheet(doc), RgbaImage(3, 2));
+    RgbaImage dest(3, 2, kGrey);
+    DrawSprites(dest, doc, 0, 0);
+    EXPECT_EQ(dest, RgbaImage(3, 2, kGrey));
+}
+
+TEST(DrawSprites, PlacesTheSheetAtAnOffsetAndDrawsOnlyInsideSheetAndDestination) {
+    SheetDocument doc = Sheet(3, 2);
+    Add(doc, RgbaImage(5, 5, kRed), -1, -1);  // larger than the sheet
+    RgbaImage dest(6, 4, kGrey);
+    DrawSprites(dest, doc, 2, 1);
+    EXPECT_EQ(Describe(dest, kLegend), (std::vector<std::string>{
+                                           "######",
+                                           "##RRR#",
+                                           "##RRR#",
+                                           "######",
+                                       }));
+    RgbaImage corner(4, 4, kGrey);
+    DrawSprites(corner, doc, -2, 3);  // only the sheet's top-right pixel lands
+    EXPECT_EQ(Describe(corner, kLegend), (std::vector<std::string>{"####", "####", "####", "R###"}));
+}
+
+TEST(ComposeSheet, ExtremePositionsDoNotOverflow) {
+    SheetDocument doc = Sheet(4, 4);
+    Add(doc, RgbaImage(3, 3, kRed), INT_MAX - 1, INT_MAX - 1);
+    Add(doc, RgbaImage(3, 3, kRed), INT_MIN, 0);
+    Add(doc, RgbaImage(3, 3, kGreen), 3, 3);
+    RgbaImage want(4, 4);
+    want.at(3, 3) = kGreen;
+    EXPECT_EQ(ComposeSheet(doc), want);
+}
+
+TEST(ComposeSheet, ManyOverlappingSpritesOnALargeSheetMatchThePixelByPixelRule) {
+    // Large enough to be drawn in parallel bands; sprites cross band borders and edges.
+    std::mt19937 rng(7);
+    SheetDocument doc = Sheet(700, 520);
+    std::uniform_int_distribution<int> px(-40, 700), py(-40, 520);
+    for (int i = 0; i < 300; ++i) Add(doc, testing::RandomSprite(rng, 1, 90), px(rng), py(rng));
+    EXPECT_EQ(ComposeSheet(doc), ReferenceSheet(doc, true));
+
+    RgbaImage dest(760, 500, kGrey), want = dest;
+    DrawSprites(dest, doc, 30, -10);
+    const RgbaImage sheetOnGrey = ReferenceSheet(doc, false, kGrey);
+    for (int y = 0; y < want.height(); ++y)
+        for (int x = 0; x < want.width(); ++x) {
+            const int sx = x - 30, sy = y + 10;
+            if (sx >= 0 && sy >= 0 && sx < doc.ZoneW() && sy < doc.ZoneH()) want.at(x, y) = sheetOnGrey.at(sx, sy);
+        }
+    EXPECT_EQ(dest, want);
+}
+
+}  // namespace
+}  // namespace tl
