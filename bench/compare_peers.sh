@@ -1,0 +1,195 @@
+#!/usr/bin/env bash
+# Times tessaloom-cli against two other sprite sheet tools and a libpng floor, on the same
+# three deterministic image sets, all with the same simple layout: every image stacked top to
+# bottom in file-name order, no padding, a PNG sheet and a stylesheet.
+#
+#   glue        Debian's glue-sprite (--algorithm vertical --ordering filename)
+#   spritesmith the npm registry's spritesmith-cli (top-down, unsorted)
+#   tessaloom   tessaloom-cli build --png --css (the image export's PNG)
+#   tl-zip      tessaloom-cli build --zip (stylesheet, page and an 8-bit PNG in one archive)
+#   floor       bench/png_floor: bare libpng decode, stack, encode with libpng's defaults on one core
+#
+# Heavy: run it on a quiet machine, never from the test suite. Needs root for apt-get the
+# first time. Settings through the environment:
+#   TL_BENCH_WORK    scratch folder for corpora, outputs and results (/tmp/tessaloom-bench)
+#   TL_BENCH_PEERS   where the npm peer is installed (/tmp/tessaloom-peers; never in git)
+#   TL_BENCH_BUILD   build folder for tessaloom-cli (<repo>/build-bench)
+#   TL_BENCH_CLI     an existing tessaloom-cli to time instead of building one
+#   TL_BENCH_RUNS    timed runs per command (10), after one warm-up run
+#   TL_BENCH_CORPORA which sets to run ("icons mixed large")
+set -euo pipefail
+
+REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+WORK=${TL_BENCH_WORK:-/tmp/tessaloom-bench}
+PEERS=${TL_BENCH_PEERS:-/tmp/tessaloom-peers}
+BUILD=${TL_BENCH_BUILD:-$REPO/build-bench}
+RUNS=${TL_BENCH_RUNS:-10}
+CORPORA=${TL_BENCH_CORPORA:-"icons mixed large"}
+PYTHON=/usr/bin/python3   # Debian's, which has PIL
+
+say() { printf '\n== %s\n' "$*" >&2; }
+
+install_peers() {
+    local missing=()
+    command -v glue-sprite >/dev/null || missing+=(glue-sprite)
+    command -v hyperfine >/dev/null || missing+=(hyperfine)
+    [ -x /usr/bin/time ] || missing+=(time)
+    command -v npm >/dev/null || missing+=(npm)
+    $PYTHON -c 'import PIL' 2>/dev/null || missing+=(python3-pil)
+    if [ ${#missing[@]} -gt 0 ]; then
+        say "installing ${missing[*]}"
+        apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+    fi
+    SPRITESMITH="$PEERS/node/node_modules/spritesmith-cli/bin/spritesmith"
+    if [ ! -f "$SPRITESMITH" ]; then
+        say "installing spritesmith-cli into $PEERS/node"
+        mkdir -p "$PEERS/node"
+        # Its old glob dependency breaks on Node 20; glob 7 keeps the same interface.
+        cat >"$PEERS/node/package.json" <<'EOF'
+{
+  "name": "tessaloom-bench-peers",
+  "private": true,
+  "dependencies": { "spritesmith-cli": "1.1.2" },
+  "overrides": { "glob": "^7" }
+}
+EOF
+        (cd "$PEERS/node" && npm install --no-audit --no-fund --loglevel=error >/dev/null)
+    fi
+}
+
+build_tools() {
+    mkdir -p "$WORK/bin"
+    if [ -n "${TL_BENCH_CLI:-}" ]; then
+        CLI=$TL_BENCH_CLI
+    else
+        say "building tessaloom-cli (Release) in $BUILD"
+        cmake -S "$REPO" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTESSALOOM_BUILD_GUI=OFF \
+            -DTESSALOOM_BUILD_TESTS=OFF >/dev/null
+        cmake --build "$BUILD" --target tessaloom-cli -j"$(nproc)" >/dev/null
+        CLI=$BUILD/src/cli/tessaloom-cli
+    fi
+    FLOOR=$WORK/bin/png_floor
+    g++ -O2 -std=c++20 -o "$FLOOR" "$REPO/bench/png_floor.cpp" -lpng
+}
+
+make_corpora() {
+    if [ ! -f "$WORK/corpora/.complete" ]; then
+        say "making the image sets in $WORK/corpora"
+        rm -rf "$WORK/corpora"
+        $PYTHON "$REPO/bench/make_corpora.py" "$WORK/corpora" >&2
+        touch "$WORK/corpora/.complete"
+    fi
+}
+
+# The command line of each tool for one image set; all write into $out.
+tool_commands() {
+    local corpus=$1 out=$2
+    cat >"$out/spritesmith.js" <<EOF
+module.exports = {
+  src: '$corpus/*.png',
+  destImage: '$out/spritesmith.png',
+  destCSS: '$out/spritesmith.css',
+  algorithm: 'top-down',
+  algorithmOpts: { sort: false },
+  padding: 0
+};
+EOF
+    NAMES=(glue spritesmith tessaloom tl-zip floor)
+    COMMANDS=(
+        "glue-sprite -q -f --algorithm vertical --ordering filename --img '$out/glue' --css '$out/glue' '$corpus'"
+        "cd '$out' && node '$SPRITESMITH' --rc '$out/spritesmith.js'"
+        # The New dialog's smallest width, so that the sheet is as narrow as the widest image
+        # (but at least 32 pixels, as the sheet panel keeps it).
+        "'$CLI' build --width 8 --height 8 --png '$out/tessaloom.png' --css '$out/tessaloom.css' '$corpus'/*.png"
+        "'$CLI' build --width 8 --height 8 --zip '$out/tessaloom.zip' '$corpus'/*.png"
+        "'$FLOOR' '$out/floor.png' '$corpus'/*.png"
+    )
+}
+
+run_corpus() {
+    local name=$1 corpus=$WORK/corpora/$1 out=$WORK/out/$1
+    rm -rf "$out"
+    mkdir -p "$out/glue"
+    tool_commands "$corpus" "$out"
+    # One run each first, which also measures peak memory: a tool that fails here is left out
+    # of the timing and reported as failed, so one broken tool does not void the others.
+    say "$name: peak memory"
+    : >"$out/memory.txt"
+    : >"$out/failed.txt"
+    local args=()
+    for i in "${!NAMES[@]}"; do
+        if /usr/bin/time -f '%M' -o "$out/rss" sh -c "${COMMANDS[$i]}" >"$out/${NAMES[$i]}.log" 2>&1; then
+            printf '%s\t%s\n' "${NAMES[$i]}" "$(tail -n 1 "$out/rss")" >>"$out/memory.txt"
+            args+=(-n "${NAMES[$i]}" "${COMMANDS[$i]}")
+        else
+            printf '%s\t%s\n' "${NAMES[$i]}" "$(head -c 300 "$out/${NAMES[$i]}.log" | tr '\n' ' ')" >>"$out/failed.txt"
+            say "$name: ${NAMES[$i]} failed: $(head -c 300 "$out/${NAMES[$i]}.log")"
+        fi
+    done
+    say "$name: timing ($RUNS runs each)"
+    hyperfine --style basic --warmup 1 --runs "$RUNS" --export-json "$out/times.json" "${args[@]}" >&2
+    if [ -f "$out/tessaloom.zip" ]; then
+        (cd "$out" && unzip -o -q tessaloom.zip sprite.png && mv sprite.png tl-zip.png)
+    fi
+}
+
+report() {
+    $PYTHON - "$WORK/out" $CORPORA <<'EOF'
+import json, os, sys
+from PIL import Image
+
+root, corpora = sys.argv[1], sys.argv[2:]
+peers = ("glue", "spritesmith")
+
+
+def table(path):
+    if not os.path.exists(path):
+        return {}
+    return dict(line.split("\t", 1) for line in open(path).read().split("\n") if line)
+
+
+for corpus in corpora:
+    out = os.path.join(root, corpus)
+    sheets = {"glue": os.path.join("glue", corpus + ".png"), "spritesmith": "spritesmith.png",
+              "tessaloom": "tessaloom.png", "tl-zip": "tl-zip.png", "floor": "floor.png"}
+    times = {r["command"]: r for r in json.load(open(os.path.join(out, "times.json")))["results"]}
+    memory = table(os.path.join(out, "memory.txt"))
+    failed = table(os.path.join(out, "failed.txt"))
+    size = lambda tool: os.path.getsize(os.path.join(out, sheets[tool]))
+    ratio = lambda other, median: f"{times[other]['median'] / median:.2f}x" if other in times else "-"
+    print(f"\n### {corpus}\n")
+    print("| tool | median s | mean ± sd s | vs glue | vs spritesmith | vs floor | sheet | sheet bytes "
+          "| size vs glue | peak RSS MB |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
+    for tool, result in times.items():
+        median = result["median"]
+        with Image.open(os.path.join(out, sheets[tool])) as image:
+            shape = f"{image.size[0]}x{image.size[1]} {image.mode}"
+        glue_size = f"{size(tool) / size('glue'):.3f}" if "glue" in times else "-"
+        print(f"| {tool} | {median:.3f} | {result['mean']:.3f} ± {result['stddev']:.3f} | "
+              f"{ratio('glue', median)} | {ratio('spritesmith', median)} | {ratio('floor', median)} | {shape} | "
+              f"{size(tool)} | {glue_size} | {int(memory[tool]) / 1024:.1f} |")
+    for tool, message in failed.items():
+        print(f"| {tool} | failed: {message.strip()} | | | | | | | | |")
+    timed_peers = [p for p in peers if p in times]
+    if "tessaloom" in times and timed_peers and "glue" in times:
+        fastest = min(timed_peers, key=lambda p: times[p]["median"])
+        speedup = times[fastest]["median"] / times["tessaloom"]["median"]
+        print(f"\ntessaloom vs fastest peer ({fastest}): {speedup:.2f}x faster (goal >= 2); sheet "
+              f"{size('tessaloom') / size('glue'):.3f} of glue's (goal <= 1.05); peak RSS "
+              f"{int(memory['tessaloom']) / int(memory['glue']):.2f} of glue's (goal <= 1).")
+print("\n(\"vs X\" = X's median / this tool's median: above 1 means this tool is faster.)")
+EOF
+}
+
+main() {
+    install_peers
+    build_tools
+    make_corpora
+    for corpus in $CORPORA; do run_corpus "$corpus"; done
+    say "results (also in $WORK/out/*/times.json and memory.txt)"
+    report | tee "$WORK/out/report.md"
+}
+
+main "$@"

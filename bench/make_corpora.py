@@ -1,0 +1,93 @@
+#!/usr/bin/python3
+"""Writes the three deterministic image sets that bench/compare_peers.sh times.
+
+  icons  1000 icons of 16 x 16 with transparent corners
+  mixed  2000 images of 16 to 128 pixels a side, partly transparent
+  large   200 opaque images of 200 to 400 pixels a side
+
+Usage: make_corpora.py OUTPUT_FOLDER   (makes OUTPUT_FOLDER/icons, /mixed and /large)
+The same folder name always gets the same bytes: every random choice comes from a seeded
+generator, never from the clock or the library's own noise.
+"""
+
+import os
+import random
+import sys
+
+from PIL import Image, ImageDraw
+
+
+def random_colour(rng, alpha=255):
+    return (rng.randrange(256), rng.randrange(256), rng.randrange(256), alpha)
+
+
+def gradient(rng, width, height):
+    """A smooth RGB picture: each channel a gradient at its own angle, plus faint noise,
+    which compresses like artwork rather than like pure noise or flat colour."""
+    channels = []
+    for _ in range(3):
+        band = Image.linear_gradient("L").rotate(rng.randrange(360), resample=Image.BILINEAR, expand=False)
+        channels.append(band.resize((width, height), Image.BILINEAR))
+    picture = Image.merge("RGB", channels)
+    noise = Image.frombytes("L", (width, height), rng.randbytes(width * height)).convert("RGB")
+    return Image.blend(picture, noise, 0.06)
+
+
+def icon(rng):
+    image = Image.new("RGBA", (16, 16), (0, 0, 0, 0))
+    draw = ImageDraw.Draw(image)
+    shape = rng.randrange(3)
+    box = [rng.randrange(0, 4), rng.randrange(0, 4), rng.randrange(12, 16), rng.randrange(12, 16)]
+    if shape == 0:
+        draw.ellipse(box, fill=random_colour(rng), outline=random_colour(rng, 160))
+    elif shape == 1:
+        draw.rounded_rectangle(box, radius=3, fill=random_colour(rng), outline=random_colour(rng, 200))
+    else:
+        draw.polygon([(box[0], box[3]), ((box[0] + box[2]) // 2, box[1]), (box[2], box[3])], fill=random_colour(rng))
+    draw.line([(rng.randrange(16), rng.randrange(16)), (rng.randrange(16), rng.randrange(16))],
+              fill=random_colour(rng, 128), width=1)
+    return image
+
+
+def mixed(rng):
+    width, height = rng.randint(16, 128), rng.randint(16, 128)
+    image = gradient(rng, width, height).convert("RGBA")
+    # Opaque in an ellipse, half transparent in a band around it, clear in the corners.
+    mask = Image.new("L", (width, height), 0)
+    draw = ImageDraw.Draw(mask)
+    draw.ellipse([0, 0, width - 1, height - 1], fill=rng.choice([96, 128, 192]))
+    inset = max(1, min(width, height) // 6)
+    draw.ellipse([inset, inset, width - 1 - inset, height - 1 - inset], fill=255)
+    image.putalpha(mask)
+    return image
+
+
+def large(rng):
+    width, height = rng.randint(200, 400), rng.randint(200, 400)
+    image = gradient(rng, width, height)
+    draw = ImageDraw.Draw(image)
+    for _ in range(rng.randrange(3, 8)):
+        x, y = rng.randrange(width), rng.randrange(height)
+        r = rng.randrange(10, 80)
+        draw.ellipse([x - r, y - r, x + r, y + r], fill=random_colour(rng)[:3])
+    return image
+
+
+CORPORA = [("icons", 1000, icon), ("mixed", 2000, mixed), ("large", 200, large)]
+
+
+def main():
+    if len(sys.argv) != 2:
+        sys.exit("usage: make_corpora.py OUTPUT_FOLDER")
+    root = sys.argv[1]
+    for name, count, make in CORPORA:
+        folder = os.path.join(root, name)
+        os.makedirs(folder, exist_ok=True)
+        rng = random.Random(f"tessaloom-{name}")
+        for i in range(count):
+            make(rng).save(os.path.join(folder, f"{name}-{i:04d}.png"))
+        print(f"{folder}: {count} images")
+
+
+if __name__ == "__main__":
+    main()
