@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "document/sheet_document.h"
+#include "project/simple_xml.h"
+
+namespace tl {
+
+// The entry name (and description text) of sprite index: its ImageName, or "Layer" followed by
+// its index counted from 1 when that is empty.
+std::string ProjectImageName(const SpriteLayer& sprite, int index);
+
+// Replaces the root's children by "Layers" (one "Layer<i>" per sprite with the attributes X, Y,
+// ID and the image name as text) and "Options" (ZoneW, ZoneH, Pad, CSS, Class, Vertical).
+// The prolog and the root's name and attributes are left as they are.
+void BuildProjectDocument(TAdSimpleXML& xml, const SheetDocument& document);
+
+// What a description document says, as read back: the values exactly as stored.
+struct ProjectDescription {
+    struct Sprite {
+        std::string ImageName;
+        std::string Name;
+        std::int32_t X = 0;
+        std::int32_t Y = 0;
+    };
+    std::int32_t ZoneW = 0;
+    std::int32_t ZoneH = 0;
+    std::int32_t Pad = 0;
+    std::string CSS;
+    std::string Class;
+    bool Vertical = true;
+    std::vector<Sprite> Sprites;
+};
+
+// Reads the settings and the sprites from a loaded tree: "Options" and "Layers" under the root,
+// the six settings under "Options" (any order, any letter case), every child of "Layers" in order
+// as one sprite with its attributes "X", "Y" and "ID" (exact letter case). Throws tl::Error naming
+// the first element or attribute that is missing, since such a document cannot be applied.
+ProjectDescription ReadProjectDescription(const TAdSimpleXML& xml);
+
+}  // namespace tl

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/bytes.h"
+#include "document/sheet_document.h"
+#include "project/pak_archive.h"
+
+namespace tl {
+
+// The sheet settings that the Project Properties dialog shows and that a project file carries.
+struct ProjectSettings {
+    std::int32_t Pad = 0;
+    std::string Class;
+    std::string CSS;
+    bool Vertical = true;
+    friend bool operator==(const ProjectSettings&, const ProjectSettings&) = default;
+};
+
+// The range of the sheet panel's size fields: an opened sheet's size ends within it.
+inline constexpr std::int32_t kSheetSizeFieldMin = 32;
+inline constexpr std::int32_t kSheetSizeFieldMax = 2048;
+
+// The bytes of a project file: one PNG entry per sprite, in the order of the sprites, under
+// ProjectImageName, then "layers.xml". Throws tl::Error when an image name cannot be stored.
+Bytes BuildProjectArchive(const SheetDocument& document);
+
+// Writes BuildProjectArchive to path without ever destroying what was there: the archive goes to
+// a new file beside it, is flushed and then renamed over it. Throws tl::Error ("Unable to open
+// file \"PATH\"" when the file cannot be created or put in place, "Stream write error" when a
+// write fails); the old file is then left byte for byte. Touches neither Modified nor FileName.
+void SaveProjectFile(const SheetDocument& document, const std::string& path);
+
+// A project read and decoded completely, not yet applied to any document.
+//
+// Without a description ("layers.xml"), as with an empty file, HasDescription is false: the
+// project is empty, Settings holds the dialog values that were passed in, and ZoneW, ZoneH and
+// Settings.Vertical carry nothing, because the reset of an open keeps the sheet's size and
+// tiling direction. With one, ZoneW and ZoneH are the stored size as the size fields keep it
+// (below 0 counts as 0, then within 32 to 2048) and Settings are the stored ones.
+struct LoadedProject {
+    std::int32_t ZoneW = 0;
+    std::int32_t ZoneH = 0;
+    ProjectSettings Settings;
+    std::vector<SpriteLayer> Sprites;  // with their stored names and positions
+    std::string FileName;              // the path's name without folder
+    bool HasDescription = false;
+};
+
+// Reads a project file. The file is opened for reading and writing, as the container does, so
+// an empty file receives the 12-byte header of an empty archive. Every image is decoded here.
+// Throws tl::Error with the container's, the description reader's or the decoder's message, or
+// one naming a missing element, attribute or image entry; nothing is applied anywhere.
+LoadedProject ReadProjectFile(const std::string& path, const ProjectSettings& dialogValues);
+
+// The same over an archive that is already open (a file, or bytes in memory).
+LoadedProject ReadProjectArchive(TGLVfsPAK& archive, const std::string& path,
+                                 const ProjectSettings& dialogValues);
+
+// Replaces the document's content by the loaded project through its operations: ClearSprites,
+// Pad, Class and CSS, then, with a description, Vertical, ResizeSheet, AddSprite and MoveSprite
+// per sprite (no re-placement) and FileName. Modified is not touched.
+void ApplyLoadedProject(SheetDocument& document, LoadedProject&& project);
+
+// ReadProjectFile, then ApplyLoadedProject: all or nothing, a failure leaves the document as it
+// was. Returns the settings to write into the Project Properties dialog (the dialog's own values
+// when the file holds no description).
+ProjectSettings OpenProjectFile(SheetDocument& document, const std::string& path,
+                                const ProjectSettings& dialogValues);
+
+}  // namespace tl
