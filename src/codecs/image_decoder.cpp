@@ -2,7 +2,11 @@
 
 #include <cstring>
 
+#include "codecs/bmp_decoder.h"
+#include "codecs/gif_decoder.h"
+#include "codecs/jpeg_decoder.h"
 #include "codecs/png_decoder.h"
+#include "codecs/tiff_decoder.h"
 #include "core/error.h"
 #include "core/file_io.h"
 
@@ -32,7 +36,15 @@ RgbaImage DecodeImage(ByteView bytes, const std::string& nameForErrors) {
     switch (SniffImageFormat(bytes)) {
         case ImageFormat::Png:
             return DecodePng(bytes, nameForErrors);
-        default:
+        case ImageFormat::Jpeg:
+            return DecodeJpeg(bytes, nameForErrors);
+        case ImageFormat::Tiff:
+            return DecodeTiff(bytes, nameForErrors);
+        case ImageFormat::Gif:
+            return DecodeGif(bytes, nameForErrors);
+        case ImageFormat::Bmp:
+            return DecodeBmp(bytes, nameForErrors);
+        case ImageFormat::Unknown:
             break;
     }
     if (bytes.empty()) ThrowDecodeError(nameForErrors, "the file is empty");

@@ -106,6 +106,39 @@ INSTANTIATE_TEST_SUITE_P(
                       GoodCase{"png_rgb8_gamma.png", 0}, GoodCase{"png_pil_rgba.png", 0}),
     FileCaseName());
 
+INSTANTIATE_TEST_SUITE_P(Jpeg, DecodeGoodFixture,
+                         ::testing::Values(GoodCase{"jpeg_colour.jpg", 3},
+                                           GoodCase{"jpeg_progressive.jpg", 3}, GoodCase{"jpeg_grey.jpg", 1},
+                                           GoodCase{"jpeg_cmyk.jpg", 3}, GoodCase{"jpeg_ycck.jpg", 3}),
+                         FileCaseName());
+
+INSTANTIATE_TEST_SUITE_P(Tiff, DecodeGoodFixture,
+                         ::testing::Values(GoodCase{"tiff_rgb.tif", 0}, GoodCase{"tiff_rgba_lzw.tif", 0},
+                                           GoodCase{"tiff_rgba_associated.tif", 0},
+                                           GoodCase{"tiff_grey_alpha.tif", 0},
+                                           GoodCase{"tiff_grey_big_endian.tif", 0},
+                                           GoodCase{"tiff_palette_packbits.tif", 0},
+                                           GoodCase{"tiff_two_pages.tif", 0}),
+                         FileCaseName());
+
+INSTANTIATE_TEST_SUITE_P(Gif, DecodeGoodFixture,
+                         ::testing::Values(GoodCase{"gif_pil_transparent.gif", 0},
+                                           GoodCase{"gif_offset_frame.gif", 0},
+                                           GoodCase{"gif_interlaced_two_frames.gif", 0}),
+                         FileCaseName());
+
+INSTANTIATE_TEST_SUITE_P(
+    Bmp, DecodeGoodFixture,
+    ::testing::Values(GoodCase{"bmp_1bit.bmp", 0}, GoodCase{"bmp_4bit.bmp", 0}, GoodCase{"bmp_8bit.bmp", 0},
+                      GoodCase{"bmp_8bit_top_down.bmp", 0}, GoodCase{"bmp_core_8bit.bmp", 0},
+                      GoodCase{"bmp_core_24bit.bmp", 0}, GoodCase{"bmp_24bit.bmp", 0},
+                      GoodCase{"bmp_pil_24bit.bmp", 0}, GoodCase{"bmp_16bit_555.bmp", 0},
+                      GoodCase{"bmp_16bit_565_bitfields.bmp", 0}, GoodCase{"bmp_32bit_alpha.bmp", 0},
+                      GoodCase{"bmp_32bit_zero_fourth_bytes.bmp", 0},
+                      GoodCase{"bmp_v5_32bit_bitfields_alpha.bmp", 0}, GoodCase{"bmp_v4_32bit_101010.bmp", 0},
+                      GoodCase{"bmp_rle8.bmp", 0}, GoodCase{"bmp_rle4.bmp", 0}),
+    FileCaseName());
+
 struct BadCase {
     const char* file;
     const char* fragment;
@@ -130,17 +163,42 @@ TEST_P(DecodeBadFile, IsRefusedWithAMessageNamingTheFileAndTheCause) {
 
 INSTANTIATE_TEST_SUITE_P(
     All, DecodeBadFile,
-    ::testing::Values(BadCase{"not_an_image.txt", "not a BMP, PNG, JPEG, TIFF or GIF image"},
-                      BadCase{"empty.png", "the file is empty"},
-                      BadCase{"png_truncated_in_header.png", "truncated PNG data"},
-                      BadCase{"png_truncated_in_idat.png", "truncated PNG data"},
-                      BadCase{"png_bad_ihdr_crc.png", "corrupt PNG data (IHDR: CRC error)"},
-                      BadCase{"png_bad_deflate.png", "corrupt PNG data"},
-                      BadCase{"png_missing_rows.png", "corrupt PNG data (Not enough image data)"},
-                      BadCase{"png_40000x10.png",
-                              "the image is 40000 x 10 pixels, beyond the limit of 32768 pixels a side"},
-                      BadCase{"png_huge.png",
-                              "the image is 2147483647 x 2147483647 pixels, beyond the limit"}),
+    ::testing::Values(
+        BadCase{"not_an_image.txt", "not a BMP, PNG, JPEG, TIFF or GIF image"},
+        BadCase{"empty.png", "the file is empty"},
+        BadCase{"png_truncated_in_header.png", "truncated PNG data"},
+        BadCase{"png_truncated_in_idat.png", "truncated PNG data"},
+        BadCase{"png_bad_ihdr_crc.png", "corrupt PNG data (IHDR: CRC error)"},
+        BadCase{"png_bad_deflate.png", "corrupt PNG data"},
+        BadCase{"png_missing_rows.png", "corrupt PNG data (Not enough image data)"},
+        BadCase{"png_40000x10.png",
+                "the image is 40000 x 10 pixels, beyond the limit of 32768 pixels a side"},
+        BadCase{"png_huge.png", "the image is 2147483647 x 2147483647 pixels, beyond the limit"},
+        BadCase{"jpeg_truncated.jpg", "truncated JPEG data"},
+        BadCase{"jpeg_only_soi.jpg", "truncated JPEG data"},
+        BadCase{"jpeg_40000x10.jpg", "the image is 40000 x 10 pixels, beyond the limit"},
+        BadCase{"jpeg_too_many_scans.jpg", "the JPEG has more than 1000 scans"},
+        BadCase{"tiff_truncated.tif", "truncated TIFF data"},
+        BadCase{"tiff_header_only.tif", "truncated TIFF data"},
+        BadCase{"tiff_40000x10.tif", "the image is 40000 x 10 pixels, beyond the limit"},
+        BadCase{"tiff_huge.tif", "the image is 2147483647 x 2147483647 pixels, beyond the limit"},
+        BadCase{"gif_truncated.gif", "truncated GIF data"},
+        BadCase{"gif_screen_only.gif", "truncated GIF data"},
+        BadCase{"gif_frame_outside_screen.gif",
+                "the GIF frame of 5 x 4 pixels at 9, 2 lies outside its screen of 12 x 10"},
+        BadCase{"gif_index_outside_palette.gif", "colour index 6 outside the GIF palette of 4 colours"},
+        BadCase{"gif_no_palette.gif", "the GIF frame has no colour table"},
+        BadCase{"gif_40000x10.gif", "the image is 40000 x 10 pixels, beyond the limit"},
+        BadCase{"bmp_truncated_pixels.bmp", "truncated BMP pixel data"},
+        BadCase{"bmp_truncated_header.bmp", "truncated BMP header"},
+        BadCase{"bmp_index_outside_palette.bmp", "colour index 12 outside the BMP palette of 10 colours"},
+        BadCase{"bmp_jpeg_compression.bmp", "unsupported BMP compression 4"},
+        BadCase{"bmp_2bit.bmp", "unsupported BMP bit depth 2"},
+        BadCase{"bmp_header_size_77.bmp", "unsupported BMP header size 77"},
+        BadCase{"bmp_rle8_runs_past_the_data.bmp", "truncated BMP RLE data"},
+        BadCase{"bmp_24bit_bitfields.bmp", "inconsistent BMP header (compression 3 with 24 bits per pixel)"},
+        BadCase{"bmp_40000x10.bmp", "the image is 40000 x 10 pixels, beyond the limit"},
+        BadCase{"bmp_huge.bmp", "the image is 2147483647 x 2147483648 pixels, beyond the limit"}),
     FileCaseName());
 
 TEST(DecodeImage, ChoosesTheFormatFromTheBytesNotTheName) {

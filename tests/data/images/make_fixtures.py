@@ -337,7 +337,12 @@ def make_tiff():
     good("tiff_rgba_associated.tif", tiff_file(b"II", w, h, entries, data), w, h,
          grid(w, h, lambda x, y: visible(straight(x, y))))
 
+    # Grey with unassociated alpha: libtiff passes it through as stored, so any alpha works.
     grey = lambda x, y: (x * 3 + y * 5) * 4 % 256
+    la = Image.new("LA", (w, h))
+    la.putdata([(grey(x, y), alpha8(x, y)) for y in range(h) for x in range(w)])
+    good("tiff_grey_alpha.tif", pil_tiff(la), w, h, grid(w, h, lambda x, y: (grey(x, y),) * 3 + (alpha8(x, y),)))
+
     data = bytes(grey(x, y) for y in range(h) for x in range(w))
     entries = [(256, 3, [w]), (257, 3, [h]), (258, 3, [8]), (259, 3, [1]), (262, 3, [1]), (277, 3, [1]),
                (278, 3, [h])]
@@ -364,7 +369,7 @@ def make_tiff():
     entries = [(256, 4, [40000]), (257, 3, [10]), (258, 3, [8]), (259, 3, [1]), (262, 3, [1]), (277, 3, [1]),
                (278, 3, [10])]
     write(BAD, "tiff_40000x10.tif", tiff_file(b"II", 40000, 10, entries, b"\0" * 64))
-    entries = [(256, 4, [0xFFFFFFFF]), (257, 4, [0xFFFFFFFF]), (258, 3, [8]), (259, 3, [1]), (262, 3, [1]),
+    entries = [(256, 4, [0x7FFFFFFF]), (257, 4, [0x7FFFFFFF]), (258, 3, [8]), (259, 3, [1]), (262, 3, [1]),
                (277, 3, [1]), (278, 4, [0xFFFFFFFF])]
     write(BAD, "tiff_huge.tif", tiff_file(b"II", 1, 1, entries, b"\0" * 64))
 

@@ -1,0 +1,165 @@
+#include "codecs/tiff_decoder.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "codecs/image_decoder.h"
+
+namespace tl {
+namespace {
+
+struct TiffSource {
+    ByteView bytes;
+    std::uint64_t offset = 0;
+    bool readPastEnd = false;
+    std::string firstError;
+};
+
+TiffSource& SourceOf(thandle_t handle) { return *static_cast<TiffSource*>(handle); }
+
+tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t size) {
+    TiffSource& source = SourceOf(handle);
+    if (size < 0) return -1;
+    const std::uint64_t available =
+        source.offset < source.bytes.size() ? source.bytes.size() - source.offset : 0;
+    const std::uint64_t count = std::min<std::uint64_t>(available, static_cast<std::uint64_t>(size));
+    if (count < static_cast<std::uint64_t>(size)) source.readPastEnd = true;
+    if (count > 0) std::memcpy(buffer, source.bytes.data() + source.offset, count);
+    source.offset += count;
+    return static_cast<tmsize_t>(count);
+}
+
+tmsize_t WriteProc(thandle_t, void*, tmsize_t) { return -1; }
+
+toff_t SeekProc(thandle_t handle, toff_t offset, int whence) {
+    TiffSource& source = SourceOf(handle);
+    std::uint64_t base = 0;
+    if (whence == SEEK_CUR) base = source.offset;
+    if (whence == SEEK_END) base = source.bytes.size();
+    if (offset > UINT64_MAX - base) return static_cast<toff_t>(-1);
+    source.offset = base + offset;  // beyond the end is allowed; reads there come up short
+    return source.offset;
+}
+
+int CloseProc(thandle_t) { return 0; }
+toff_t SizeProc(thandle_t handle) { return SourceOf(handle).bytes.size(); }
+int MapProc(thandle_t, void**, toff_t*) { return 0; }
+void UnmapProc(thandle_t, void*, toff_t) {}
+
+int KeepFirstError(TIFF*, void* userData, const char* module, const char* format, va_list args) {
+    auto* source = static_cast<TiffSource*>(userData);
+    if (source->firstError.empty()) {
+        char text[512];
+        std::vsnprintf(text, sizeof text, format, args);
+        source->firstError = module && *module ? std::string(module) + ": " + text : std::string(text);
+    }
+    return 1;  // handled: the process-wide handler stays quiet
+}
+
+int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+// Messages about files that are opened without their own handlers (or before a handle
+// exists) would otherwise go to stderr.
+void SilenceGlobalHandlers() {
+    static const bool silenced = [] {
+        TIFFSetErrorHandler(nullptr);
+        TIFFSetWarningHandler(nullptr);
+        return true;
+    }();
+    (void)silenced;
+}
+
+struct TiffCloser {
+    void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+};
+struct OptionsFreer {
+    void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
+};
+
+struct RgbaReaderEnder {
+    void operator()(TIFFRGBAImage* reader) const { TIFFRGBAImageEnd(reader); }
+};
+
+// The RGBA interface hands out premultiplied colour for associated alpha, and premultiplies
+// unassociated alpha itself, except for 8-bit grey with alpha in one plane, which it passes
+// through as stored.
+bool HandsOutPremultipliedColour(const TIFFRGBAImage& reader) {
+    if (reader.alpha == EXTRASAMPLE_ASSOCALPHA) return true;
+    if (reader.alpha != EXTRASAMPLE_UNASSALPHA) return false;  // no alpha: every pixel is opaque
+    const bool grey =
+        reader.photometric == PHOTOMETRIC_MINISBLACK || reader.photometric == PHOTOMETRIC_MINISWHITE;
+    return !(grey && reader.isContig && reader.bitspersample == 8 && reader.samplesperpixel == 2);
+}
+
+std::uint8_t Unpremultiply(std::uint32_t colour, std::uint32_t alpha) {
+    if (alpha == 0) return 0;
+    return static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (colour * 255 + alpha / 2) / alpha));
+}
+
+}  // namespace
+
+RgbaImage DecodeTiff(ByteView bytes, const std::string& nameForErrors) {
+    SilenceGlobalHandlers();
+    TiffSource source{bytes, 0, false, {}};
+    auto fail = [&](const std::string& what) {
+        if (source.readPastEnd) ThrowDecodeError(nameForErrors, "truncated TIFF data");
+        ThrowDecodeError(nameForErrors,
+                         what + (source.firstError.empty() ? "" : " (" + source.firstError + ")"));
+    };
+
+    std::unique_ptr<TIFFOpenOptions, OptionsFreer> options(TIFFOpenOptionsAlloc());
+    if (!options) ThrowDecodeError(nameForErrors, "cannot start the TIFF reader");
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), KeepFirstError, &source);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreWarning, nullptr);
+    // "m": never map; the bytes are already in memory and are read through the procs above.
+    std::unique_ptr<TIFF, TiffCloser> tiff(TIFFClientOpenExt(nameForErrors.c_str(), "rm", &source, ReadProc,
+                                                             WriteProc, SeekProc, CloseProc, SizeProc,
+                                                             MapProc, UnmapProc, options.get()));
+    if (!tiff) fail("corrupt TIFF data");
+
+    std::uint32_t width = 0, height = 0;
+    if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) ||
+        !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height)) {
+        fail("corrupt TIFF data (no image size)");
+    }
+    CheckDecodedImageSize(width, height, nameForErrors);
+
+    char reason[1024] = {};
+    TIFFRGBAImage reader{};
+    if (!TIFFRGBAImageOK(tiff.get(), reason) || !TIFFRGBAImageBegin(&reader, tiff.get(), 1, reason)) {
+        if (source.readPastEnd) ThrowDecodeError(nameForErrors, "truncated TIFF data");
+        ThrowDecodeError(nameForErrors, std::string("unsupported TIFF image (") + reason + ")");
+    }
+    std::unique_ptr<TIFFRGBAImage, RgbaReaderEnder> readerGuard(&reader);
+    reader.req_orientation = ORIENTATION_TOPLEFT;
+    const bool premultiplied = HandsOutPremultipliedColour(reader);
+
+    const std::size_t pixelCount = static_cast<std::size_t>(width) * height;
+    std::vector<std::uint32_t> raster(pixelCount);
+    if (!TIFFRGBAImageGet(&reader, raster.data(), width, height)) fail("corrupt TIFF data");
+
+    RgbaImage image(static_cast<int>(width), static_cast<int>(height));
+    Rgba* out = image.data();
+    for (std::size_t i = 0; i < pixelCount; ++i) {
+        const std::uint32_t v = raster[i];
+        const std::uint32_t a = TIFFGetA(v);
+        if (a == 255 || !premultiplied) {
+            out[i] = Rgba{static_cast<std::uint8_t>(TIFFGetR(v)), static_cast<std::uint8_t>(TIFFGetG(v)),
+                          static_cast<std::uint8_t>(TIFFGetB(v)), static_cast<std::uint8_t>(a)};
+        } else {
+            out[i] = Rgba{Unpremultiply(TIFFGetR(v), a), Unpremultiply(TIFFGetG(v), a),
+                          Unpremultiply(TIFFGetB(v), a), static_cast<std::uint8_t>(a)};
+        }
+    }
+    return image;
+}
+
+}  // namespace tl
