@@ -4,7 +4,13 @@
 // inflate over the raw IDAT data, and the command-line tools of the system.
 
 #include <png.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
+
+#include <csignal>
+#include <functional>
 
 #include <cstdint>
 #include <cstdio>
@@ -205,6 +211,38 @@ inline RgbaImage PatternImage(int width, int height, bool opaque, std::uint32_t 
         }
     }
     return image;
+}
+
+// Runs body in a child process and returns its exit status (-1 when it did not exit normally).
+// With dropRoot a child running as root first becomes the user "nobody", so that folder
+// permissions apply to it. fileSizeLimit > 0 caps the size of any file the child writes, the way
+// a full disk stops a write part-way.
+inline int RunInChild(const std::function<int()>& body, bool dropRoot, rlim_t fileSizeLimit = 0) {
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        int code = 100;
+        try {
+            if (dropRoot && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(101);
+            if (fileSizeLimit > 0) {
+                std::signal(SIGXFSZ, SIG_IGN);
+                rlimit limit{};
+                ::getrlimit(RLIMIT_FSIZE, &limit);
+                limit.rlim_cur = fileSizeLimit;
+                if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(103);
+            }
+            code = body();
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "child: unexpected exception: %s\n", error.what());
+            code = 102;
+        }
+        std::fflush(nullptr);
+        ::_exit(code);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace tl::encode_test
