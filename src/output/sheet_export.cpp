@@ -1,0 +1,82 @@
+#include "output/sheet_export.h"
+
+#include <algorithm>
+
+#include "codecs/bmp_encoder.h"
+#include "codecs/jpeg_encoder.h"
+#include "codecs/png_encoder.h"
+#include "core/error.h"
+#include "core/file_io.h"
+#include "core/parallel.h"
+#include "render/blend.h"
+#include "render/compose.h"
+
+namespace tl {
+
+int ZlibLevelOf(PngLevel level) {
+    switch (level) {
+        case PngLevel::Fastest:
+            return 1;
+        case PngLevel::Maximum:
+            return 9;
+        case PngLevel::Default:
+            break;
+    }
+    return -1;
+}
+
+RgbaImage ComposeOverBackground(const SheetDocument& document, Rgba background) {
+    const RgbaImage sheet = ComposeSheet(document);
+    RgbaImage flat(sheet.width(), sheet.height(), background);
+    constexpr int kRowsPerTask = 64;
+    const int height = flat.height();
+    ParallelFor(static_cast<std::size_t>((height + kRowsPerTask - 1) / kRowsPerTask), [&](std::size_t task) {
+        const int end = std::min(height, static_cast<int>(task + 1) * kRowsPerTask);
+        for (int y = static_cast<int>(task) * kRowsPerTask; y < end; ++y) {
+            BlendRowGamma(flat.row(y), sheet.row(y), static_cast<std::size_t>(flat.width()));
+        }
+    });
+    return flat;
+}
+
+namespace {
+
+// Encoding failures (an empty sheet, a bad quality) are reported against the file as well.
+template <typename Encode>
+void EncodeAndWrite(const std::string& path, Encode encode) {
+    Bytes bytes;
+    try {
+        bytes = encode();
+    } catch (const Error& error) {
+        throw Error(FileMessage(path, error.what()));
+    }
+    WriteFileAtomically(path, bytes);
+}
+
+}  // namespace
+
+void ExportSheetPng(const SheetDocument& document, const std::string& path, PngLevel level) {
+    EncodeAndWrite(path, [&] { return EncodePngExport(ComposeSheet(document), ZlibLevelOf(level)); });
+}
+
+void ExportSheetJpeg(const SheetDocument& document, const std::string& path, int quality, Rgba background) {
+    EncodeAndWrite(path, [&] { return EncodeJpeg(ComposeOverBackground(document, background), quality); });
+}
+
+void ExportSheetBmp(const SheetDocument& document, const std::string& path, int quality, Rgba background) {
+    const std::string extension = LowerExtension(path);
+    if (extension == ".bmp") {
+        EncodeAndWrite(path, [&] { return EncodeBmp24(ComposeOverBackground(document, background)); });
+    } else if (extension == ".png") {
+        EncodeAndWrite(path, [&] { return EncodePng(ComposeOverBackground(document, background)); });
+    } else if (extension == ".jpg" || extension == ".jpeg" || extension == ".jfif") {
+        EncodeAndWrite(path, [&] { return EncodeJpeg(ComposeOverBackground(document, background), quality); });
+    } else {
+        throw Error(FileMessage(path, "cannot write an image with " +
+                                          (extension.empty() ? std::string("no extension")
+                                                             : "the extension \"" + extension + "\"") +
+                                          "; use .bmp, .png, .jpg, .jpeg or .jfif"));
+    }
+}
+
+}  // namespace tl

@@ -1,0 +1,28 @@
+#include "output/zip_package.h"
+
+#include "codecs/png_encoder.h"
+#include "core/error.h"
+#include "core/file_io.h"
+#include "output/page.h"
+#include "output/stylesheet.h"
+#include "output/text_form.h"
+#include "output/zip_file_update.h"
+#include "render/compose.h"
+
+namespace tl {
+
+void WriteZipPackage(const SheetDocument& document, const std::string& path) {
+    const std::vector<std::string> css = GenerateCSS(document);
+    ZipFileUpdate archive(path);
+    archive.putEntry("sprites.css", AsBytes(LinesToText(css)));
+    archive.putEntry("sprites.html", AsBytes(LinesToText(GenerateHTML(document))));
+    Bytes png;
+    try {
+        png = EncodePng(ComposeSheet(document));
+    } catch (const Error& error) {
+        throw Error(FileMessage(path, error.what()));
+    }
+    archive.putEntry("sprite.png", png);
+}
+
+}  // namespace tl
