@@ -1,0 +1,239 @@
+#include "dialogs/code_form.h"
+
+#include <utility>
+
+#include <QFont>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QTabWidget>
+#include <QTextDocument>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "codecs/png_encoder.h"
+#include "core/error.h"
+#include "core/file_io.h"
+#include "dialogs/guarded_command.h"
+#include "dialogs/rgba_qimage.h"
+#include "output/gzip_stylesheet.h"
+#include "output/page.h"
+#include "output/stylesheet.h"
+#include "output/text_form.h"
+#include "render/checkerboard.h"
+#include "render/compose.h"
+
+namespace tl {
+
+namespace {
+
+constexpr int kToolBarHeight = 41;
+
+// The boxes hold CR LF line breaks only; the editor keeps one block per line, so CR LF pairs
+// become block breaks going in and block breaks become CR LF pairs coming out.
+void SetBoxText(QPlainTextEdit* box, const std::string& crlfText) {
+    QString text = QString::fromUtf8(crlfText.data(), static_cast<qsizetype>(crlfText.size()));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    box->setPlainText(text);
+}
+
+std::string BoxText(const QPlainTextEdit* box) {
+    // The raw text keeps every character as typed (no-break spaces included); only the
+    // block and line separators of the editor stand for line breaks.
+    QString text = box->document()->toRawText();
+    QString result;
+    result.reserve(text.size() + text.size() / 16);
+    for (QChar c : text) {
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == u'\n') {
+            result += QStringLiteral("\r\n");
+        } else {
+            result += c;
+        }
+    }
+    return result.toUtf8().toStdString();
+}
+
+QPlainTextEdit* MakeTextBox(QWidget* parent) {
+    auto* box = new QPlainTextEdit(parent);
+    QFont font("Tahoma");
+    font.setPixelSize(13);
+    box->setFont(font);
+    box->setLineWrapMode(QPlainTextEdit::NoWrap);
+    return box;
+}
+
+QToolButton* AddToolButton(QToolBar* bar, const char* caption) {
+    auto* button = new QToolButton(bar);
+    button->setText(caption);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bar->addWidget(button);
+    return button;
+}
+
+// A tab page: its tool bar at the top, its content filling the rest.
+QWidget* MakeTab(QTabWidget* tabs, const char* caption, QToolBar*& bar) {
+    auto* page = new QWidget(tabs);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    bar = new QToolBar(page);
+    bar->setFixedHeight(kToolBarHeight);
+    layout->addWidget(bar);
+    tabs->addTab(page, caption);
+    return page;
+}
+
+}  // namespace
+
+TPreviewSurface::TPreviewSurface(std::function<void(QImage&)> onRedraw, QWidget* parent)
+    : QWidget(parent), onRedraw_(std::move(onRedraw)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TPreviewSurface::RedrawBitmap() {
+    bitmap_ = QImage(width(), height(), QImage::Format_ARGB32_Premultiplied);
+    if (!bitmap_.isNull()) onRedraw_(bitmap_);
+    update();
+}
+
+void TPreviewSurface::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.drawImage(event->rect(), bitmap_, event->rect());
+}
+
+void TPreviewSurface::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (bitmap_.size() != event->size()) RedrawBitmap();
+}
+
+TCodeBox::TCodeBox(SheetDocument& document, UserInteraction& ui,
+                   std::function<void(const std::string&)> setStatusText, QWidget* parent)
+    : QDialog(parent), document_(document), ui_(ui), setStatusText_(std::move(setStatusText)) {
+    setObjectName("CodeBox");
+    setWindowTitle("Code Box");
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(true);
+    resize(513, 365);
+
+    PageControl1 = new QTabWidget(this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(PageControl1);
+
+    QToolBar* bar = nullptr;
+    TabSheet1 = MakeTab(PageControl1, "PNG Spritesheet", bar);
+    SavePNGBnt = AddToolButton(bar, "Save Image");
+    ScrollBox1 = new QScrollArea(TabSheet1);
+    Zone = new TPreviewSurface(
+        [this](QImage& bitmap) { RunGuarded(ui_, [this, &bitmap] { ZoneRedraw(bitmap); }); }, ScrollBox1);
+    ScrollBox1->setWidget(Zone);
+    TabSheet1->layout()->addWidget(ScrollBox1);
+
+    TabSheet2 = MakeTab(PageControl1, "CSS Code", bar);
+    BGRAButton1 = AddToolButton(bar, "Save CSS");
+    BGRAButton2 = AddToolButton(bar, "Save Compressed CSS");
+    BGRAButton3 = AddToolButton(bar, "Copy To Clipboard");
+    CodeMemo = MakeTextBox(TabSheet2);
+    TabSheet2->layout()->addWidget(CodeMemo);
+
+    TabSheet3 = MakeTab(PageControl1, "HTML Code", bar);
+    SaveHTML4 = AddToolButton(bar, "Save HTML");
+    HTMLMemo = MakeTextBox(TabSheet3);
+    TabSheet3->layout()->addWidget(HTMLMemo);
+
+    connect(SavePNGBnt, &QToolButton::clicked, this, [this] { SavePNGBntClick(); });
+    connect(BGRAButton1, &QToolButton::clicked, this, [this] { BGRAButton1Click(); });
+    connect(BGRAButton2, &QToolButton::clicked, this, [this] { BGRAButton2Click(); });
+    connect(BGRAButton3, &QToolButton::clicked, this, [this] { BGRAButton3Click(); });
+    connect(SaveHTML4, &QToolButton::clicked, this, [this] { SaveHTML4Click(); });
+
+    FormCreate();
+}
+
+void TCodeBox::FormCreate() { PageControl1->setCurrentWidget(TabSheet2); }
+
+void TCodeBox::Open() {
+    SetBoxText(CodeMemo, ToCodeBoxText(LinesToText(GenerateCSS(document_))));
+    SetBoxText(HTMLMemo, ToCodeBoxText(LinesToText(GenerateHTML(document_))));
+    Zone->resize(document_.ZoneW(), document_.ZoneH());
+    previewImage_ = ComposeSheet(document_);
+    previewQImage_ = ToQImage(previewImage_);
+    // Also when the size is unchanged, so the tab shows this opening's sheet.
+    Zone->RedrawBitmap();
+    ui_.RunModal(*this);
+}
+
+void TCodeBox::ZoneRedraw(QImage& bitmap) {
+    RgbaImage board(bitmap.width(), bitmap.height());
+    DrawCheckerboard(board, 0, 0, board.width(), board.height());
+    QPainter painter(&bitmap);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(0, 0, ToQImage(board));
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.drawImage(0, 0, previewQImage_);
+}
+
+std::string TCodeBox::chooseTextFile(const char* filter, const char* defaultExtension) {
+    FileDialogRequest request;
+    request.filter = filter;
+    request.defaultExtension = defaultExtension;
+    request.confirmOverwrite = true;
+    return ui_.ChooseFileToSave(request).value_or(std::string());
+}
+
+void TCodeBox::BGRAButton1Click() {
+    RunGuarded(ui_, [this] {
+        const std::string path = chooseTextFile("CSS Files(*.css)|*.css", ".css");
+        if (path.empty()) return;
+        WriteFileAtomically(path, BoxText(CodeMemo));
+        document_.Modified = false;
+        setStatusText_("Tessaloom v1.0 : " + FileNameOfPath(path));
+    });
+}
+
+void TCodeBox::BGRAButton2Click() {
+    RunGuarded(ui_, [this] {
+        const std::string path = chooseTextFile("GZipped CSS|*.css.gz", ".css.gz");
+        if (path.empty()) return;
+        WriteGzipStylesheet(path, BoxText(CodeMemo));
+    });
+}
+
+void TCodeBox::BGRAButton3Click() {
+    RunGuarded(ui_, [this] { ui_.SetClipboardText(BoxText(CodeMemo)); });
+}
+
+void TCodeBox::SaveHTML4Click() {
+    RunGuarded(ui_, [this] {
+        const std::string path = chooseTextFile("HTML Files(*.html)|*.html;*.htm;", ".html");
+        if (path.empty()) return;
+        WriteFileAtomically(path, BoxText(HTMLMemo));
+    });
+}
+
+void TCodeBox::SavePNGBntClick() {
+    RunGuarded(ui_, [this] {
+        FileDialogRequest request;
+        request.filter = "Portable Network Graphic (*.png)|*.png";
+        request.defaultExtension = ".png";
+        request.initialName = savePicName_;
+        request.confirmOverwrite = true;
+        const std::optional<std::string> chosen = ui_.ChooseFileToSave(request);
+        if (!chosen) return;
+        savePicName_ = *chosen;
+        // The window writes its image only as PNG; other names are refused rather than
+        // written in a format the name does not promise.
+        if (LowerExtension(*chosen) != ".png") {
+            throw Error(FileMessage(*chosen, "only PNG images can be saved here; use a name ending in .png"));
+        }
+        WriteFileAtomically(*chosen, EncodePng(previewImage_));
+        document_.Modified = false;
+        setStatusText_("Sprite sheet: " + FileNameOfPath(*chosen));
+    });
+}
+
+}  // namespace tl

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include <QDialog>
+
+#include "document/sheet_document.h"
+#include "dialogs/user_interaction.h"
+#include "output/sheet_export.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSlider;
+
+namespace tl {
+
+// The "Export Spritesheet" dialog: writes the composed sheet as PNG, JPEG or BMP. It is created
+// once and kept, so its controls and the PNG level keep their values between openings; it stays
+// open after each export so that several formats can be written in one visit.
+class TSpritesBox : public QDialog {
+    Q_OBJECT
+
+public:
+    TSpritesBox(SheetDocument& document, UserInteraction& ui,
+                std::function<void(const std::string&)> setStatusText, QWidget* parent = nullptr);
+
+    // Shows the dialog modally; returns its modal result.
+    int Execute();
+
+    void ExportPNGClick();
+    void ExportJPGClick();
+    void ExportBMPClick();
+    void JBarChange();
+    void ColorBtnClick();
+    void CancelBtnClick();
+
+    // The background colour under JPEG and BMP exports, as 0x00BBGGRR.
+    std::uint32_t ButtonColour() const { return buttonColour_; }
+
+    QLabel* Label1;
+    QComboBox* PNGBox;
+    QLabel* Label2;
+    QSlider* JBar;
+    QLabel* Label3;
+    QPushButton* ColorBtn;
+    QPushButton* ExportPNG;
+    QPushButton* ExportJPG;
+    QPushButton* ExportBMP;
+    QPushButton* CancelBtn;
+
+private:
+    // Runs SavePic for one format: a fresh dialog with an empty name. Empty when cancelled.
+    std::string chooseFile(const char* filter, const char* defaultExtension);
+    void setButtonColour(std::uint32_t colour);
+    void reportExported(const std::string& path);
+
+    SheetDocument& document_;
+    UserInteraction& ui_;
+    std::function<void(const std::string&)> setStatusText_;
+    std::uint32_t buttonColour_ = 0x00FFFFFF;
+    std::uint32_t colorDColour_ = 0x00000000;  // ColorD opens on the colour last chosen in it
+    PngLevel pngLevel_ = PngLevel::Default;     // stays in force while PNGBox has no selection
+};
+
+}  // namespace tl
