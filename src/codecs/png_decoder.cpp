@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "codecs/image_decoder.h"
@@ -44,34 +45,43 @@ void IgnoreWarning(png_structp, png_const_charp) {}
 struct PngHeader {
     png_uint_32 width;
     png_uint_32 height;
+    bool palette;
 };
 
 // Reads the chunks up to the image data. False on error (message in the source).
 bool ReadPngHeader(png_structp png, png_infop info, PngHeader* header) {
     if (setjmp(png_jmpbuf(png))) return false;
-    // Our own size check gives the clearer message, so libpng's default limits must not
-    // refuse first; its own IHDR checks (zero sizes, bad depths) still apply.
-    png_set_user_limits(png, 0x7fffffff, 0x7fffffff);
+    // The caller has checked the header's size already; this only guards a file whose first
+    // chunk is not the header.
+    png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
     png_set_benign_errors(png, 1);
     // Text, profile and other chunks that do not change the pixels cost time and memory only.
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
     png_read_info(png, info);
     header->width = png_get_image_width(png, info);
     header->height = png_get_image_height(png, info);
+    header->palette = png_get_color_type(png, info) == PNG_COLOR_TYPE_PALETTE;
     return true;
 }
 
-// Sets up the conversion to 8-bit RGBA and reads every row. False on error.
-bool ReadPngPixels(png_structp png, png_infop info, png_bytepp rows, png_uint_32 width) {
+// Sets up the conversion and reads every row. False on error. Palette images come out as one
+// index byte per pixel at the start of each RGBA row, so that the caller can check every
+// index against the palette (libpng would quietly turn a stray index into black); everything
+// else comes out as 8-bit RGBA.
+bool ReadPngPixels(png_structp png, png_infop info, png_bytepp rows, png_uint_32 width, bool palette) {
     if (setjmp(png_jmpbuf(png))) return false;
-    png_set_expand(png);  // palette to RGB, grey below 8 bits to 8 bits, tRNS to alpha
-    png_set_scale_16(png);
-    png_set_gray_to_rgb(png);
-    png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);  // only acts on images without alpha
+    if (palette) {
+        png_set_packing(png);
+    } else {
+        png_set_expand(png);  // grey below 8 bits to 8 bits, tRNS to alpha
+        png_set_scale_16(png);
+        png_set_gray_to_rgb(png);
+        png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);  // only acts on images without alpha
+    }
     png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4) {
-        png_error(png, "unexpected row layout after conversion to RGBA");
+    if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * (palette ? 1 : 4)) {
+        png_error(png, "unexpected row layout after conversion");
     }
     png_read_image(png, rows);
     return true;
@@ -86,6 +96,36 @@ struct PngReadHandles {
     png_infop info = nullptr;
     ~PngReadHandles() { png_destroy_read_struct(&png, &info, nullptr); }
 };
+
+// Turns the index bytes at the start of each row into RGBA, right to left so that no index is
+// overwritten before it is read; PLTE gives the colours and tRNS the alphas of the first entries.
+void ExpandPaletteRows(png_structp png, png_infop info, RgbaImage& image, const std::string& nameForErrors) {
+    png_colorp colours = nullptr;
+    int count = 0;
+    if (png_get_PLTE(png, info, &colours, &count) != PNG_INFO_PLTE) count = 0;
+    png_bytep alphas = nullptr;
+    int alphaCount = 0;
+    png_color_16p unused = nullptr;
+    if (png_get_tRNS(png, info, &alphas, &alphaCount, &unused) != PNG_INFO_tRNS) alphaCount = 0;
+    Rgba table[256] = {};
+    for (int i = 0; i < count && i < 256; ++i) {
+        table[i] = Rgba{colours[i].red, colours[i].green, colours[i].blue,
+                        i < alphaCount ? alphas[i] : static_cast<std::uint8_t>(255)};
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        Rgba* row = image.row(y);
+        const std::uint8_t* indices = reinterpret_cast<const std::uint8_t*>(row);
+        for (int x = image.width() - 1; x >= 0; --x) {
+            const int index = indices[x];
+            if (index >= count) {
+                ThrowDecodeError(nameForErrors, "colour index " + std::to_string(index) +
+                                                    " outside the PNG palette of " + std::to_string(count) +
+                                                    " colours");
+            }
+            row[x] = table[index];
+        }
+    }
+}
 
 }  // namespace
 
@@ -117,7 +157,8 @@ RgbaImage DecodePng(ByteView bytes, const std::string& nameForErrors) {
     for (png_uint_32 y = 0; y < header.height; ++y) {
         rows[y] = reinterpret_cast<png_bytep>(image.row(static_cast<int>(y)));
     }
-    if (!ReadPngPixels(handles.png, handles.info, rows.data(), header.width)) fail();
+    if (!ReadPngPixels(handles.png, handles.info, rows.data(), header.width, header.palette)) fail();
+    if (header.palette) ExpandPaletteRows(handles.png, handles.info, image, nameForErrors);
     return image;
 }
 

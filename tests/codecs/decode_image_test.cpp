@@ -174,6 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"png_40000x10.png",
                 "the image is 40000 x 10 pixels, beyond the limit of 32768 pixels a side"},
         BadCase{"png_huge.png", "the image is 2147483647 x 2147483647 pixels, beyond the limit"},
+        BadCase{"png_index_outside_palette.png", "colour index 9 outside the PNG palette of 5 colours"},
         BadCase{"jpeg_truncated.jpg", "truncated JPEG data"},
         BadCase{"jpeg_only_soi.jpg", "truncated JPEG data"},
         BadCase{"jpeg_40000x10.jpg", "the image is 40000 x 10 pixels, beyond the limit"},

@@ -205,6 +205,10 @@ def make_png():
     raw = b"".join(b"\x00" + bytes(16) for _ in range(2))
     write(BAD, "png_missing_rows.png", b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", 4, 4, 8, 6, 0, 0, 0))
           + png_chunk(b"IDAT", zlib.compress(raw)) + png_chunk(b"IEND", b""))
+    # Five palette entries, one pixel with index 9.
+    write(BAD, "png_index_outside_palette.png",
+          png_file(4, 3, 4, 3, grid(4, 3, lambda x, y: (9 if (x, y) == (2, 1) else x,)),
+                   palette=[(i * 50, 0, 0) for i in range(5)]))
     for name, (pw, ph) in (("png_40000x10.png", (40000, 10)), ("png_huge.png", (0x7FFFFFFF, 0x7FFFFFFF))):
         write(BAD, name, b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", pw, ph, 8, 6, 0, 0, 0))
               + png_chunk(b"IEND", b""))
