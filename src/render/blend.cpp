@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "render/exact_divide.h"
+
 namespace tl {
 
 namespace {
@@ -23,9 +25,10 @@ inline std::uint8_t BlendedAlpha(std::uint32_t w) { return static_cast<std::uint
 inline Rgba LinearPartial(Rgba d, Rgba s) {
     const Weights k = WeightsFor(d.a, s.a);
     const std::uint32_t half = k.w >> 1;
-    return {static_cast<std::uint8_t>((k.p * d.r + k.q * s.r + half) / k.w),
-            static_cast<std::uint8_t>((k.p * d.g + k.q * s.g + half) / k.w),
-            static_cast<std::uint8_t>((k.p * d.b + k.q * s.b + half) / k.w), BlendedAlpha(k.w)};
+    const ExactDivider div(k.w);
+    return {static_cast<std::uint8_t>(div(k.p * d.r + k.q * s.r + half)),
+            static_cast<std::uint8_t>(div(k.p * d.g + k.q * s.g + half)),
+            static_cast<std::uint8_t>(div(k.p * d.b + k.q * s.b + half)), BlendedAlpha(k.w)};
 }
 
 // Numerators reach (P + Q) * 65535 + W / 2 = W * 65535 + W / 2 <= 4 261 445 887, still
@@ -33,8 +36,9 @@ inline Rgba LinearPartial(Rgba d, Rgba s) {
 inline Rgba GammaPartial(const GammaTables& t, Rgba d, Rgba s) {
     const Weights k = WeightsFor(d.a, s.a);
     const std::uint32_t half = k.w >> 1;
+    const ExactDivider div(k.w);
     auto channel = [&](std::uint8_t cd, std::uint8_t cs) {
-        return t.compress[(k.p * t.expand[cd] + k.q * t.expand[cs] + half) / k.w];
+        return t.compress[div(k.p * t.expand[cd] + k.q * t.expand[cs] + half)];
     };
     return {channel(d.r, s.r), channel(d.g, s.g), channel(d.b, s.b), BlendedAlpha(k.w)};
 }
@@ -104,19 +108,45 @@ void BlendRowGamma(Rgba* dst, const Rgba* src, std::size_t n) {
     }
 }
 
+namespace {
+
+// A translucent colour over opaque pixels (the selection highlight over sprites and
+// background) gives each channel as a function of the channel below alone: one table per
+// channel, built from the blend itself and kept per thread for the last colour used.
+struct OverOpaqueTables {
+    Rgba colour{0, 0, 0, 0};
+    std::uint8_t r[256], g[256], b[256];
+    std::uint8_t alpha = 0;
+};
+
+const OverOpaqueTables& TablesOverOpaque(Rgba colour) {
+    thread_local OverOpaqueTables t;
+    if (!(t.colour == colour)) {
+        for (int v = 0; v < 256; ++v) {
+            const std::uint8_t c = static_cast<std::uint8_t>(v);
+            const Rgba out = LinearPartial(Rgba{c, c, c, 255}, colour);
+            t.r[v] = out.r;
+            t.g[v] = out.g;
+            t.b[v] = out.b;
+            t.alpha = out.a;
+        }
+        t.colour = colour;
+    }
+    return t;
+}
+
+}  // namespace
+
 void BlendSpanLinear(Rgba* dst, Rgba colour, std::size_t n) {
     if (colour.a == 0 || n == 0) return;
     if (colour.a == 255) {
         for (std::size_t i = 0; i < n; ++i) dst[i] = colour;
         return;
     }
-    Rgba before = dst[0], after = LinearPartial(before, colour);
+    const OverOpaqueTables& t = TablesOverOpaque(colour);
     for (std::size_t i = 0; i < n; ++i) {
-        if (!(dst[i] == before)) {
-            before = dst[i];
-            after = LinearPartial(before, colour);
-        }
-        dst[i] = after;
+        const Rgba d = dst[i];
+        dst[i] = d.a == 255 ? Rgba{t.r[d.r], t.g[d.g], t.b[d.b], t.alpha} : LinearPartial(d, colour);
     }
 }
 

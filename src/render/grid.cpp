@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "render/blend.h"
@@ -118,7 +119,16 @@ GridCoverage::GridCoverage(int width, int height, const GridSettings& settings)
     vy_ = CellMeasures(vy, height_);
     hvy_ = CellMeasures(Intersection(hy, vy), height_);
     for (int x = 0; x < width_; ++x) {
-        if (vx_[std::size_t(x)] > 0) lineColumns_.push_back(x);
+        const std::size_t i = std::size_t(x);
+        ColumnRun* last = runs_.empty() ? nullptr : &runs_.back();
+        if (last && last->hx == hx_[i] && last->vx == vx_[i] && last->hvx == hvx_[i]) {
+            last->end = x + 1;
+        } else {
+            runs_.push_back({x, x + 1, hx_[i], vx_[i], hvx_[i]});
+        }
+    }
+    for (const ColumnRun& run : runs_) {
+        if (run.vx > 0) lineRuns_.push_back(run);
     }
 }
 
@@ -129,41 +139,61 @@ double GridCoverage::Fraction(int x, int y) const {
     return std::clamp(f, 0.0, 1.0);
 }
 
-std::uint8_t GridCoverage::Alpha(int x, int y) const {
-    return static_cast<std::uint8_t>(std::floor(colour_.a * Fraction(x, y) + 0.5));
+std::uint8_t GridCoverage::AlphaOf(double fraction) const {
+    return static_cast<std::uint8_t>(std::floor(colour_.a * std::clamp(fraction, 0.0, 1.0) + 0.5));
+}
+
+std::uint8_t GridCoverage::Alpha(int x, int y) const { return AlphaOf(Fraction(x, y)); }
+
+GridCoverage::RowMeasures GridCoverage::MeasuresOfRow(int y) const {
+    if (!visible_) return {};
+    const std::size_t j = std::size_t(y);
+    return {hy_[j], vy_[j], hvy_[j]};
+}
+
+void GridCoverage::DrawRow(Rgba* row, int y, int begin, int end) const {
+    if (!visible_) return;
+    const RowMeasures m = MeasuresOfRow(y);
+    if (m.hy == 0 && m.vy == 0) return;
+    // The grid goes over the background, so the pixels below hold only a few colours: the
+    // blends are remembered by destination pixel and alpha.
+    struct Remembered {
+        Rgba dst;
+        int alpha = -1;
+        Rgba out;
+    };
+    Remembered remembered[64];
+    auto blend = [&](Rgba dst, std::uint8_t alpha) {
+        std::uint32_t key;
+        std::memcpy(&key, &dst, sizeof key);
+        Remembered& r = remembered[((key * 2654435761u) >> 26) ^ (alpha & 63u)];
+        if (r.alpha != alpha || !(r.dst == dst)) {
+            r = {dst, alpha, GammaBlend(dst, Rgba{colour_.r, colour_.g, colour_.b, alpha})};
+        }
+        return r.out;
+    };
+    // Without a horizontal line in this row, only the vertical lines' columns are covered.
+    for (const ColumnRun& run : m.hy == 0 ? lineRuns_ : runs_) {
+        if (run.end <= begin) continue;
+        if (run.begin >= end) break;
+        const std::uint8_t alpha = AlphaOf(run.hx * m.hy + run.vx * m.vy - run.hvx * m.hvy);
+        if (alpha == 0) continue;
+        const int from = std::max(run.begin, begin), to = std::min(run.end, end);
+        Rgba before = row[from], after = blend(before, alpha);
+        for (int x = from; x < to; ++x) {
+            if (!(row[x] == before)) {
+                before = row[x];
+                after = blend(before, alpha);
+            }
+            row[x] = after;
+        }
+    }
 }
 
 void GridCoverage::Draw(RgbaImage& image, const PixelRect& clip) const {
     if (!visible_ || image.width() != width_ || image.height() != height_) return;
     const PixelRect area = Intersect(clip, PixelRect{0, 0, width_, height_});
-    const auto columnsBegin = std::lower_bound(lineColumns_.begin(), lineColumns_.end(), area.x);
-    const auto columnsEnd = std::lower_bound(columnsBegin, lineColumns_.end(), area.right());
-    for (int y = area.y; y < area.bottom(); ++y) {
-        const std::size_t j = std::size_t(y);
-        if (hy_[j] == 0 && vy_[j] == 0) continue;
-        Rgba* row = image.row(y);
-        // Successive pixels often have the same colour and coverage (background squares, a
-        // row along a line), so the last blend is reused when both repeat.
-        Rgba before{}, after{};
-        int beforeAlpha = -1;
-        auto paint = [&](int x) {
-            const std::uint8_t a = Alpha(x, y);
-            if (a == 0) return;
-            Rgba& p = row[x];
-            if (a != beforeAlpha || !(p == before)) {
-                before = p;
-                beforeAlpha = a;
-                after = GammaBlend(p, Rgba{colour_.r, colour_.g, colour_.b, a});
-            }
-            p = after;
-        };
-        if (hy_[j] == 0) {
-            // Only the vertical lines reach this row.
-            for (auto it = columnsBegin; it != columnsEnd; ++it) paint(*it);
-        } else {
-            for (int x = area.x; x < area.right(); ++x) paint(x);
-        }
-    }
+    for (int y = area.y; y < area.bottom(); ++y) DrawRow(image.row(y), y, area.x, area.right());
 }
 
 void DrawGrid(RgbaImage& image, const GridSettings& settings) {

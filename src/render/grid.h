@@ -54,14 +54,31 @@ public:
     // Blends the lines into the part of image (of this size) that lies inside clip, with the
     // gamma-corrected blend.
     void Draw(RgbaImage& image, const PixelRect& clip) const;
+    // The same for columns [begin, end) of row y, given as the row's first pixel.
+    void DrawRow(Rgba* row, int y, int begin, int end) const;
+    // What row y's coverage depends on besides the column: two rows with equal measures get
+    // the same lines.
+    struct RowMeasures {
+        double hy = 0, vy = 0, hvy = 0;
+        friend bool operator==(const RowMeasures&, const RowMeasures&) = default;
+    };
+    RowMeasures MeasuresOfRow(int y) const;
 
 private:
+    // Neighbouring columns with the same three measures, drawn as one span per row.
+    struct ColumnRun {
+        int begin, end;
+        double hx, vx, hvx;
+    };
+    std::uint8_t AlphaOf(double fraction) const;
+
     int width_, height_;
     Rgba colour_;
     bool visible_ = false;
     std::vector<double> hx_, vx_, hvx_;  // per column: |Hx|, |Vx|, |Hx n Vx|
     std::vector<double> hy_, vy_, hvy_;  // per row: |Hy|, |Vy|, |Hy n Vy|
-    std::vector<int> lineColumns_;       // columns with |Vx| > 0, ascending
+    std::vector<ColumnRun> runs_;        // all columns, left to right
+    std::vector<ColumnRun> lineRuns_;    // the runs with |Vx| > 0: all that rows without a horizontal line need
 };
 
 }  // namespace tl

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "render/blend.h"
-#include "render/checkerboard.h"
 #include "render/layer_drawing.h"
 
 namespace tl {
@@ -109,27 +108,14 @@ void SheetView::RecordDrawnMovingSprite() {
     drawnFootprint_ = Footprint(*frozen_);
 }
 
-const GridCoverage* SheetView::GridFor(const GridSettings& settings) {
-    if (!settings.ShowGrid) return nullptr;
-    if (!grid_ || grid_->width() != view_.width() || grid_->height() != view_.height() ||
-        !(gridSettings_ == settings)) {
-        grid_.emplace(view_.width(), view_.height(), settings);
-        gridSettings_ = settings;
+const ViewBackground& SheetView::BackgroundFor(const GridSettings& settings) {
+    if (!background_ || !background_->Fits(view_.width(), view_.height(), settings)) {
+        background_.emplace(view_.width(), view_.height(), settings);
     }
-    return &*grid_;
+    return *background_;
 }
 
 // ---- drawing ---------------------------------------------------------------------------
-
-void SheetView::PaintBackground(RgbaImage& image, const GridSettings& settings, const PixelRect& clip) const {
-    if (settings.NoBackground) {
-        DrawCheckerboardPart(image, ViewRect(), clip);
-        return;
-    }
-    for (int y = clip.y; y < clip.bottom(); ++y) {
-        std::fill_n(image.row(y) + clip.x, clip.width, settings.BackRGBA);
-    }
-}
 
 void SheetView::PaintHighlight(RgbaImage& image, const PixelRect& clip) const {
     const PixelRect r = Intersect(HighlightRect(), clip);
@@ -164,13 +150,9 @@ const RgbaImage& SheetView::Redraw(const GridSettings& settings) {
 void SheetView::RenderAll(const GridSettings& settings) {
     const PixelRect area = ViewRect();
     if (area.empty()) return;
-    const GridCoverage* grid = GridFor(settings);
+    const ViewBackground& background = BackgroundFor(settings);
     const RowBands bands(area);
     const int count = document_.SpriteCount();
-    auto paintBackgroundAndGrid = [&](RgbaImage& image, const PixelRect& band) {
-        PaintBackground(image, settings, band);
-        if (grid) grid->Draw(image, band);
-    };
     auto blendSprites = [&](RgbaImage& image, const std::vector<int>& sprites, const PixelRect& band) {
         for (int i : sprites) {
             const SpriteLayer& s = document_.Sprite(i);
@@ -181,7 +163,7 @@ void SheetView::RenderAll(const GridSettings& settings) {
     if (!frozen_) {
         const auto lists = SpritesByBand(document_, 0, count, 0, 0, bands, area);
         bands.run([&](const PixelRect& band) {
-            paintBackgroundAndGrid(view_, band);
+            background.Paint(view_, band);
             blendSprites(view_, lists[std::size_t(bands.bandOfRow(band.y))], band);
             PaintHighlight(view_, band);
         });
@@ -201,7 +183,7 @@ void SheetView::RenderAll(const GridSettings& settings) {
     bands.run([&](const PixelRect& band) {
         const std::size_t b = std::size_t(bands.bandOfRow(band.y));
         if (buildLower) {
-            paintBackgroundAndGrid(lower_, band);
+            background.Paint(lower_, band);
             blendSprites(lower_, lowerLists[b], band);
         }
         CopyRect(view_, lower_, band);

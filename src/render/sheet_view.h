@@ -7,6 +7,7 @@
 #include "document/sheet_document.h"
 #include "render/grid.h"
 #include "render/pixel_rect.h"
+#include "render/view_background.h"
 
 namespace tl {
 
@@ -77,14 +78,13 @@ private:
     PixelRect ViewRect() const { return {0, 0, view_.width(), view_.height()}; }
     PixelRect HighlightRect() const;
     PixelRect Footprint(int index) const;
-    const GridCoverage* GridFor(const GridSettings& settings);
+    const ViewBackground& BackgroundFor(const GridSettings& settings);
 
     void RenderAll(const GridSettings& settings);
     void RedrawMovedSprite(const GridSettings& settings);
     void RecomposeRect(const PixelRect& rect, const std::vector<int>& upperSprites);
     std::vector<int> UpperSpritesIn(const PixelRect& rect) const;
     void BuildUpperIndex();
-    void PaintBackground(RgbaImage& image, const GridSettings& settings, const PixelRect& clip) const;
     void PaintHighlight(RgbaImage& image, const PixelRect& clip) const;
     void RecordDrawnMovingSprite();
 
@@ -109,8 +109,7 @@ private:
     std::int32_t drawnX_ = 0, drawnY_ = 0;
     PixelRect drawnFootprint_;
 
-    std::optional<GridCoverage> grid_;
-    GridSettings gridSettings_;
+    std::optional<ViewBackground> background_;
 };
 
 }  // namespace tl
