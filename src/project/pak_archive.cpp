@@ -28,6 +28,8 @@ void PutInt32(std::uint8_t* p, std::int32_t value) {
     p[3] = static_cast<std::uint8_t>(v >> 24);
 }
 
+constexpr std::int64_t kMaxOffset = std::numeric_limits<std::int32_t>::max();
+
 }  // namespace
 
 TGLVfsPAK::TGLVfsPAK() = default;
@@ -155,43 +157,62 @@ Bytes TGLVfsPAK::ReadEntryAt(std::size_t index) {
 }
 
 void TGLVfsPAK::AddEntry(std::string_view name, std::string_view prefix, ByteView data) {
-    Archive& a = active();
-    const std::string stored = StoredEntryName(name, prefix);
-    if (stored.empty()) {
-        throw Error("Unable to store \"" + std::string(name) + "\" in the project: the entry name is empty");
-    }
-    if (stored.size() > kMaxNameLength) {
-        throw Error("Unable to store \"" + stored + "\" in the project: entry names are limited to " +
-                    std::to_string(kMaxNameLength) + " bytes and this one has " +
-                    std::to_string(stored.size()));
-    }
+    const PakEntry entry{name, prefix, data};
+    AddEntries(std::span<const PakEntry>(&entry, 1));
+}
 
-    // Everything the new layout needs must fit the 32-bit fields before the first byte is written.
+void TGLVfsPAK::AddEntries(std::span<const PakEntry> entries) {
+    Archive& a = active();
+    if (entries.empty()) return;
+
+    // Every name and the new layout are checked before the first byte is written: all must fit
+    // their fields, offsets included.
+    std::vector<Record> added;
+    added.reserve(entries.size());
+    std::int64_t end = a.directoryOffset;
+    for (const PakEntry& entry : entries) {
+        Record record;
+        record.name = StoredEntryName(entry.name, entry.prefix);
+        if (record.name.empty()) {
+            throw Error("Unable to store \"" + std::string(entry.name) +
+                        "\" in the project: the entry name is empty");
+        }
+        if (record.name.size() > kMaxNameLength) {
+            throw Error("Unable to store \"" + record.name +
+                        "\" in the project: entry names are limited to " + std::to_string(kMaxNameLength) +
+                        " bytes and this one has " + std::to_string(record.name.size()));
+        }
+        added.push_back(std::move(record));
+        end += static_cast<std::int64_t>(entry.data.size());
+    }
     const std::int64_t oldDirectory = a.directoryOffset;
-    const std::int64_t newCount = static_cast<std::int64_t>(a.records.size()) + 1;
-    const std::int64_t newDirectory = oldDirectory + static_cast<std::int64_t>(data.size());
+    const std::int64_t newDirectory = end;
+    const std::int64_t newCount = static_cast<std::int64_t>(a.records.size() + added.size());
     const std::int64_t newEnd = newDirectory + newCount * static_cast<std::int64_t>(kRecordSize);
     if (oldDirectory < static_cast<std::int64_t>(kHeaderSize) ||
-        static_cast<std::uint64_t>(oldDirectory) > a.stream->Size() ||
-        newEnd > std::numeric_limits<std::int32_t>::max()) {
+        static_cast<std::uint64_t>(oldDirectory) > a.stream->Size() || newEnd > kMaxOffset) {
         throw Error(kStreamWriteError);
     }
-
-    Record record;
-    record.name = stored;
-    record.offset = static_cast<std::int32_t>(oldDirectory);
-    record.size = static_cast<std::int32_t>(data.size());
+    std::int64_t offset = oldDirectory;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        added[i].offset = static_cast<std::int32_t>(offset);
+        added[i].size = static_cast<std::int32_t>(entries[i].data.size());
+        offset += static_cast<std::int64_t>(entries[i].data.size());
+    }
 
     Bytes directory(static_cast<std::size_t>(newCount) * kRecordSize, 0);
     for (std::size_t i = 0; i < static_cast<std::size_t>(newCount); ++i) {
-        const Record& r = i < a.records.size() ? a.records[i] : record;
+        const Record& r = i < a.records.size() ? a.records[i] : added[i - a.records.size()];
         std::uint8_t* out = directory.data() + i * kRecordSize;
         std::memcpy(out, r.name.data(), std::min(r.name.size(), kNameFieldSize));
         PutInt32(out + kNameFieldSize, r.offset);
         PutInt32(out + kNameFieldSize + 4, r.size);
     }
 
-    a.stream->WriteAt(static_cast<std::uint64_t>(oldDirectory), data);
+    // The data goes over the old directory, the directory behind the data, then the header.
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        a.stream->WriteAt(static_cast<std::uint64_t>(added[i].offset), entries[i].data);
+    }
     a.stream->WriteAt(static_cast<std::uint64_t>(newDirectory), directory);
     std::array<std::uint8_t, kHeaderSize> header{};
     std::memcpy(header.data(), kSignature.data(), 4);
@@ -201,8 +222,10 @@ void TGLVfsPAK::AddEntry(std::string_view name, std::string_view prefix, ByteVie
 
     a.directoryOffset = static_cast<std::int32_t>(newDirectory);
     a.directorySize = static_cast<std::int32_t>(newCount * static_cast<std::int64_t>(kRecordSize));
-    a.records.push_back(std::move(record));
-    a.names.push_back(stored);
+    for (Record& record : added) {
+        a.names.push_back(record.name);
+        a.records.push_back(std::move(record));
+    }
 }
 
 void TGLVfsPAK::CloseArchives() { archives_.clear(); }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,13 @@
 #include "project/byte_stream.h"
 
 namespace tl {
+
+// One entry to add: stored under prefix + the part of name behind its last "\\", "/" or ":".
+struct PakEntry {
+    std::string_view name;
+    std::string_view prefix;
+    ByteView data;
+};
 
 // The project container: named entries of raw bytes in one file.
 //
@@ -64,6 +72,10 @@ public:
     // its last "\", "/" or ":". A stored name of 0 or more than 119 bytes is refused with a
     // tl::Error before anything is written; a failed write gives "Stream write error".
     void AddEntry(std::string_view name, std::string_view prefix, ByteView data);
+    // The same for several entries at once, in order: the same bytes as adding them one by one,
+    // but the directory is written once, behind the last one, so that building a large archive
+    // costs no more than its size. Nothing is written when any name is refused.
+    void AddEntries(std::span<const PakEntry> entries);
 
     // Closes every archive; none is active afterwards.
     void CloseArchives();

@@ -94,15 +94,21 @@ Bytes BuildProjectArchive(const SheetDocument& document) {
     ParallelFor(images.size(),
                 [&](std::size_t i) { images[i] = EncodePng(document.Sprite(static_cast<int>(i)).Image); });
 
+    std::vector<std::string> names;
+    std::vector<PakEntry> entries;
+    names.reserve(images.size());
+    entries.reserve(images.size() + 1);
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const int index = static_cast<int>(i);
+        names.push_back(ProjectImageName(document.Sprite(index), index));
+    }
+    for (std::size_t i = 0; i < images.size(); ++i) entries.push_back(PakEntry{names[i], "", images[i]});
+    entries.push_back(PakEntry{kDescriptionEntry, "", description});
+
     auto stream = std::make_shared<MemoryStream>();
     TGLVfsPAK archive;
     archive.OpenArchive(stream, "project");
-    for (std::size_t i = 0; i < images.size(); ++i) {
-        const int index = static_cast<int>(i);
-        archive.AddEntry(ProjectImageName(document.Sprite(index), index), "", images[i]);
-        Bytes().swap(images[i]);
-    }
-    archive.AddEntry(kDescriptionEntry, "", description);
+    archive.AddEntries(entries);
     archive.CloseArchives();
     return stream->TakeBytes();
 }

@@ -284,6 +284,36 @@ TEST(PakArchive, RefusesNamesThatDoNotFitBeforeWritingAnything) {
     EXPECT_EQ(pak.EntryNames(), std::vector<std::string>{longest});
 }
 
+TEST(PakArchive, AddingSeveralAtOnceGivesTheBytesOfAddingOneByOne) {
+    const std::vector<std::pair<std::string, Bytes>> entries = {{"C:\\a\\one.png", Text("first")},
+                                                                {"two", {}},
+                                                                {"one.png", Text("third entry")},
+                                                                {"layers.xml", Text("<r/>")}};
+    auto oneByOne = std::make_shared<MemoryStream>();
+    auto together = std::make_shared<MemoryStream>();
+    TGLVfsPAK single, batch;
+    single.OpenArchive(oneByOne, "single");
+    batch.OpenArchive(together, "batch");
+    single.AddEntry("first", "", Text("already there"));
+    batch.AddEntry("first", "", Text("already there"));
+    std::vector<PakEntry> all;
+    for (const auto& [name, data] : entries) {
+        single.AddEntry(name, "", data);
+        all.push_back(PakEntry{name, "", data});
+    }
+    batch.AddEntries(all);
+    EXPECT_EQ(together->bytes(), oneByOne->bytes());
+    EXPECT_EQ(batch.EntryNames(), single.EntryNames());
+
+    // One refused name refuses the whole batch before anything is written.
+    const Bytes before = together->bytes();
+    const std::string tooLong(200, 'z');
+    const PakEntry refused[] = {{"fine", "", Text("x")}, {tooLong, "", Text("y")}};
+    EXPECT_THROW(batch.AddEntries(refused), Error);
+    EXPECT_EQ(together->bytes(), before);
+    EXPECT_EQ(batch.EntryNames(), single.EntryNames());
+}
+
 TEST(PakArchive, TheLastOpenedArchiveIsActiveUntilAllAreClosed) {
     TGLVfsPAK pak;
     auto first = std::make_shared<MemoryStream>();

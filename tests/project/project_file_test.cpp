@@ -188,7 +188,7 @@ TEST(ProjectFile, WritesOnePngEntryPerSpriteInOrderThenTheDescription) {
     EXPECT_EQ(translucent[25], 6);
     EXPECT_EQ(opaque, EncodePng(doc.Sprite(0).Image));
 
-    const std::string xml = AsText(*pak.ReadEntry("layers.xml")).data();
+    const std::string xml(AsText(*pak.ReadEntry("layers.xml")));
     EXPECT_NE(xml.find("<Layer1 X=\"0\" Y=\"0\" ID=\"unnamed\">Layer2</Layer1>"), std::string::npos) << xml;
 }
 
