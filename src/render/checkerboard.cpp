@@ -23,7 +23,8 @@ void PaintSquares(RgbaImage& image, std::int64_t originX, std::int64_t originY, 
     }
     for (int y = area.y; y < area.bottom(); ++y) {
         const bool oddRow = ((y - originY) / kSquare) % 2 != 0;
-        std::memcpy(image.row(y) + area.x, (oddRow ? odd : even).data(), std::size_t(area.width) * sizeof(Rgba));
+        std::memcpy(image.row(y) + area.x, (oddRow ? odd : even).data(),
+                    std::size_t(area.width) * sizeof(Rgba));
     }
 }
 

@@ -110,7 +110,8 @@ GridCoverage::GridCoverage(int width, int height, const GridSettings& settings)
         hx = DashesAlong(width_, 4 * w, 10 * w);
         const Intervals up = DashesAlong(height_, 4 * w, 10 * w);
         vy.clear();
-        for (auto it = up.rbegin(); it != up.rend(); ++it) vy.emplace_back(height_ - it->second, height_ - it->first);
+        for (auto it = up.rbegin(); it != up.rend(); ++it)
+            vy.emplace_back(height_ - it->second, height_ - it->first);
     }
     hx_ = CellMeasures(hx, width_);
     vx_ = CellMeasures(vx, width_);

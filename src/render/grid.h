@@ -10,14 +10,14 @@ namespace tl {
 
 // How the sheet view draws its grid and its background.
 struct GridSettings {
-    int CellW = 32;             // distance between vertical lines; horizontal step of the move arrows
-    int CellH = 32;             // distance between horizontal lines; vertical step of the move arrows
-    float LineWidth = 0.3f;     // in pixels
+    int CellW = 32;          // distance between vertical lines; horizontal step of the move arrows
+    int CellH = 32;          // distance between horizontal lines; vertical step of the move arrows
+    float LineWidth = 0.3f;  // in pixels
     Rgba LineRGBA{255, 106, 0, 255};
     Rgba BackRGBA{40, 40, 40, 255};  // background when NoBackground is false
-    bool SolidLines = true;     // false: dashes of 4 and gaps of 6 line widths
+    bool SolidLines = true;          // false: dashes of 4 and gaps of 6 line widths
     bool ShowGrid = false;
-    bool NoBackground = true;   // true: the transparency checkerboard instead of BackRGBA
+    bool NoBackground = true;  // true: the transparency checkerboard instead of BackRGBA
     friend bool operator==(const GridSettings&, const GridSettings&) = default;
 };
 
@@ -78,7 +78,7 @@ private:
     std::vector<double> hx_, vx_, hvx_;  // per column: |Hx|, |Vx|, |Hx n Vx|
     std::vector<double> hy_, vy_, hvy_;  // per row: |Hy|, |Vy|, |Hy n Vy|
     std::vector<ColumnRun> runs_;        // all columns, left to right
-    std::vector<ColumnRun> lineRuns_;    // the runs with |Vx| > 0: all that rows without a horizontal line need
+    std::vector<ColumnRun> lineRuns_;  // the runs with |Vx| > 0: all that rows without a horizontal line need
 };
 
 }  // namespace tl

@@ -52,7 +52,8 @@ void CopyRect(RgbaImage& dest, const RgbaImage& source, const PixelRect& rect) {
     }
 }
 
-PixelRect SpriteRect(const SheetDocument& document, int index, int originX, int originY, const PixelRect& area) {
+PixelRect SpriteRect(const SheetDocument& document, int index, int originX, int originY,
+                     const PixelRect& area) {
     const SpriteLayer& s = document.Sprite(index);
     return ClipRect(std::int64_t(originX) + s.X, std::int64_t(originY) + s.Y, s.width(), s.height(), area);
 }

@@ -23,7 +23,8 @@ void CopyImageInto(RgbaImage& dest, const RgbaImage& image, std::int64_t left, s
 void CopyRect(RgbaImage& dest, const RgbaImage& source, const PixelRect& rect);
 
 // Where sprite i lands when the sheet's top-left corner is at (originX, originY), clipped to area.
-PixelRect SpriteRect(const SheetDocument& document, int index, int originX, int originY, const PixelRect& area);
+PixelRect SpriteRect(const SheetDocument& document, int index, int originX, int originY,
+                     const PixelRect& area);
 
 // Horizontal bands of rows that the heavy loops hand to worker threads: a band is small
 // enough to stay in cache while every drawing step passes over it.

@@ -119,7 +119,8 @@ const ViewBackground& SheetView::BackgroundFor(const GridSettings& settings) {
 
 void SheetView::PaintHighlight(RgbaImage& image, const PixelRect& clip) const {
     const PixelRect r = Intersect(HighlightRect(), clip);
-    for (int y = r.y; y < r.bottom(); ++y) BlendSpanLinear(image.row(y) + r.x, kHighlightColour, std::size_t(r.width));
+    for (int y = r.y; y < r.bottom(); ++y)
+        BlendSpanLinear(image.row(y) + r.x, kHighlightColour, std::size_t(r.width));
 }
 
 const RgbaImage& SheetView::Redraw(const GridSettings& settings) {

@@ -30,7 +30,8 @@ ViewBackground::ViewBackground(int width, int height, const GridSettings& settin
     for (int y = 0; y < height_; ++y) {
         const int squareRow = settings.NoBackground ? (y / 8) % 2 * 8 : 0;
         const GridCoverage::RowMeasures m = grid ? grid->MeasuresOfRow(y) : GridCoverage::RowMeasures{};
-        const auto [it, added] = known.try_emplace(Key{squareRow, m.hy, m.vy, m.hvy}, std::uint32_t(known.size()));
+        const auto [it, added] =
+            known.try_emplace(Key{squareRow, m.hy, m.vy, m.hvy}, std::uint32_t(known.size()));
         rowOf_[std::size_t(y)] = it->second;
         if (!added) continue;
         const std::size_t start = rows_.size();
@@ -52,7 +53,8 @@ bool ViewBackground::Fits(int width, int height, const GridSettings& settings) c
 }
 
 void ViewBackground::Paint(RgbaImage& image, const PixelRect& clip) const {
-    const PixelRect area = Intersect(clip, PixelRect{0, 0, std::min(width_, image.width()), std::min(height_, image.height())});
+    const PixelRect area =
+        Intersect(clip, PixelRect{0, 0, std::min(width_, image.width()), std::min(height_, image.height())});
     for (int y = area.y; y < area.bottom(); ++y) {
         const Rgba* source = rows_.data() + std::size_t(rowOf_[std::size_t(y)]) * std::size_t(width_);
         std::memcpy(image.row(y) + area.x, source + area.x, std::size_t(area.width) * sizeof(Rgba));

@@ -26,7 +26,7 @@ private:
     int width_, height_;
     GridSettings settings_;
     std::vector<std::uint32_t> rowOf_;  // for every view row, which stored row it is
-    std::vector<Rgba> rows_;             // the different rows, one after another
+    std::vector<Rgba> rows_;            // the different rows, one after another
 };
 
 }  // namespace tl

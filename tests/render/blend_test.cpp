@@ -1,10 +1,10 @@
+#include "render/blend.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 #include <vector>
-
-#include "render/blend.h"
 
 namespace tl {
 namespace {
@@ -45,8 +45,8 @@ Rgba ReferenceBlend(Rgba d, Rgba s, bool gamma) {
         if (!gamma) return int(Div(p * cd + q * cs + Div(w, 2), w));
         return Ref().k[std::size_t(Div(p * Ref().e[cd] + q * Ref().e[cs] + Div(w, 2), w))];
     };
-    return Rgba{std::uint8_t(channel(d.r, s.r)), std::uint8_t(channel(d.g, s.g)), std::uint8_t(channel(d.b, s.b)),
-                std::uint8_t(Div(w + Div(w, 128), 256))};
+    return Rgba{std::uint8_t(channel(d.r, s.r)), std::uint8_t(channel(d.g, s.g)),
+                std::uint8_t(channel(d.b, s.b)), std::uint8_t(Div(w + Div(w, 128), 256))};
 }
 
 Rgba RandomPixel(std::mt19937& rng) {

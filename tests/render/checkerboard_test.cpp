@@ -1,6 +1,7 @@
+#include "render/checkerboard.h"
+
 #include <gtest/gtest.h>
 
-#include "render/checkerboard.h"
 #include "test_pictures.h"
 
 namespace tl {

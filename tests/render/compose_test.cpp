@@ -1,10 +1,11 @@
+#include "render/compose.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <random>
 
 #include "render/blend.h"
-#include "render/compose.h"
 #include "test_pictures.h"
 
 namespace tl {
@@ -134,7 +135,8 @@ TEST(ComposeSheet, ManyOverlappingSpritesOnALargeSheetMatchThePixelByPixelRule) 
     for (int y = 0; y < want.height(); ++y)
         for (int x = 0; x < want.width(); ++x) {
             const int sx = x - 30, sy = y + 10;
-            if (sx >= 0 && sy >= 0 && sx < doc.ZoneW() && sy < doc.ZoneH()) want.at(x, y) = sheetOnGrey.at(sx, sy);
+            if (sx >= 0 && sy >= 0 && sx < doc.ZoneW() && sy < doc.ZoneH())
+                want.at(x, y) = sheetOnGrey.at(sx, sy);
         }
     EXPECT_EQ(dest, want);
 }

@@ -1,3 +1,5 @@
+#include "render/grid.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 
 #include "render/blend.h"
 #include "render/checkerboard.h"
-#include "render/grid.h"
 
 namespace tl {
 namespace {
@@ -49,9 +50,9 @@ TEST(GridCoverage, ThinLinesCoverHalfTheirWidthOnEachSideAndEdgeLinesHalfInside)
     const GridCoverage g512(512, 512, Lines(32, 32, 0.3f, true));
     const GridCoverage g500(500, 500, Lines(32, 32, 0.3f, true));
     for (const Case& c : std::vector<Case>{
-             {512, 100, 479, half}, {512, 100, 480, half}, {512, 100, 478, 0}, {512, 100, 481, 0},
-             {512, 100, 0, half},   {512, 100, 511, half}, {512, 0, 100, half}, {512, 511, 100, half},
-             {512, 31, 100, half},  {512, 32, 100, half},  {512, 33, 100, 0},   {500, 100, 0, 0},
+             {512, 100, 479, half}, {512, 100, 480, half}, {512, 100, 478, 0},    {512, 100, 481, 0},
+             {512, 100, 0, half},   {512, 100, 511, half}, {512, 0, 100, half},   {512, 511, 100, half},
+             {512, 31, 100, half},  {512, 32, 100, half},  {512, 33, 100, 0},     {500, 100, 0, 0},
              {500, 100, 19, half},  {500, 100, 20, half},  {500, 100, 499, half}, {500, 499, 100, 0},
              {500, 479, 100, half}, {500, 480, 100, half}, {500, 481, 100, 0},
          }) {
@@ -61,7 +62,7 @@ TEST(GridCoverage, ThinLinesCoverHalfTheirWidthOnEachSideAndEdgeLinesHalfInside)
     // Where two lines cross, the covered area is their union: 0.15 + 0.15 - 0.15 * 0.15.
     EXPECT_NEAR(g512.Fraction(31, 31), 2 * half - half * half, 1e-12);
     EXPECT_NEAR(g512.Fraction(0, 0), 2 * half - half * half, 1e-12);
-    EXPECT_EQ(g512.Alpha(31, 31), 71);  // 255 * 0.2775 = 70.76
+    EXPECT_EQ(g512.Alpha(31, 31), 71);    // 255 * 0.2775 = 70.76
     EXPECT_EQ(g512.Alpha(100, 480), 38);  // 255 * 0.15 = 38.25
 }
 
@@ -201,11 +202,11 @@ TEST_P(GridAgainstReference, CoverageAndPixelsMatch) {
 constexpr Rgba kOrange{255, 106, 0, 255};
 INSTANTIATE_TEST_SUITE_P(
     Settings, GridAgainstReference,
-    ::testing::Values(GridCase{64, 48, 32, 32, 0.3f, true, kOrange},   // the start values
-                      GridCase{50, 37, 7, 5, 0.3f, false, kOrange},    // dashed, sizes not multiples
-                      GridCase{20, 15, 1, 1, 10.0f, true, kOrange},    // everything covered
-                      GridCase{23, 19, 1, 1, 0.1f, false, kOrange},    // thinnest, dashes off the pixel grid
-                      GridCase{40, 33, 3, 2, 2.3f, false, kOrange},    // horizontal lines overlapping each other
+    ::testing::Values(GridCase{64, 48, 32, 32, 0.3f, true, kOrange},  // the start values
+                      GridCase{50, 37, 7, 5, 0.3f, false, kOrange},   // dashed, sizes not multiples
+                      GridCase{20, 15, 1, 1, 10.0f, true, kOrange},   // everything covered
+                      GridCase{23, 19, 1, 1, 0.1f, false, kOrange},   // thinnest, dashes off the pixel grid
+                      GridCase{40, 33, 3, 2, 2.3f, false, kOrange},   // overlapping horizontal lines
                       GridCase{31, 29, 6, 5, 7.3f, false, Rgba{10, 200, 30, 180}},  // wide, translucent
                       GridCase{30, 20, 100, 100, 1.7f, false, kOrange},  // cell larger than the sheet
                       GridCase{45, 45, 2, 3, 1.0f, true, Rgba{0, 0, 255, 77}}));

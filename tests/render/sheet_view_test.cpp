@@ -1,3 +1,5 @@
+#include "render/sheet_view.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,7 +10,6 @@
 #include "render/blend.h"
 #include "render/checkerboard.h"
 #include "render/compose.h"
-#include "render/sheet_view.h"
 #include "test_pictures.h"
 
 namespace tl {
@@ -69,7 +70,8 @@ TEST(SheetView, DrawsBackgroundGridSpritesAndHighlightInThatOrder) {
     dashedGrid.LineWidth = 1.3f;
     GridSettings colouredGrid = Background(Rgba{40, 40, 40, 255});
     colouredGrid.ShowGrid = true;
-    for (const GridSettings& g : {GridSettings{}, Background(Rgba{40, 40, 40, 255}), dashedGrid, colouredGrid}) {
+    for (const GridSettings& g :
+         {GridSettings{}, Background(Rgba{40, 40, 40, 255}), dashedGrid, colouredGrid}) {
         const int w = doc.Sprite(4).width(), h = doc.Sprite(4).height();
         EXPECT_EQ(view.Redraw(g), ReferenceView(doc, g, w, h));
     }
@@ -155,7 +157,8 @@ TEST(SheetViewFreeze, CachesLiveThroughMovesOfTheFrozenSpriteAndGoWithTheirLayer
     EXPECT_EQ(s.view.FrozenIndex(), 2);
     EXPECT_TRUE(s.view.HoldsLowerCache());
     EXPECT_TRUE(s.view.HoldsUpperCache());
-    EXPECT_LT(s.view.ChangedRects().at(0).area(), 64 * 48 / 2) << "a step redraws only where the sprite was and is";
+    EXPECT_LT(s.view.ChangedRects().at(0).area(), 64 * 48 / 2)
+        << "a step redraws only where the sprite was and is";
 
     s.doc.MoveSprite(0, 3, 3);  // below the frozen sprite
     EXPECT_FALSE(s.view.HoldsLowerCache());
@@ -170,7 +173,8 @@ TEST(SheetViewFreeze, CachesLiveThroughMovesOfTheFrozenSpriteAndGoWithTheirLayer
     EXPECT_TRUE(s.view.HoldsUpperCache());
     s.doc.AddSprite(RgbaImage(3, 3, Rgba{1, 2, 3, 255}), "n.png", "n");  // a new top layer
     EXPECT_FALSE(s.view.HoldsUpperCache());
-    EXPECT_EQ(s.view.Redraw(s.grid), ReferenceView(s.doc, s.grid, s.doc.Sprite(2).width(), s.doc.Sprite(2).height()));
+    EXPECT_EQ(s.view.Redraw(s.grid),
+              ReferenceView(s.doc, s.grid, s.doc.Sprite(2).width(), s.doc.Sprite(2).height()));
 
     s.view.ReleaseFreeze();  // the mouse moved without the gesture
     EXPECT_FALSE(s.view.FrozenIndex());
@@ -225,8 +229,8 @@ TEST(SheetViewFreeze, RandomSessionsAlwaysShowTheFreshPicture) {
         };
         for (int i = 0; i < 30; ++i) addSprite();
         RgbaImage previous = view.Redraw(grid);
-        int dragging = -1;    // the sprite of the drag in progress
-        bool clean = true;    // nothing but steps of that drag since the last redraw
+        int dragging = -1;  // the sprite of the drag in progress
+        bool clean = true;  // nothing but steps of that drag since the last redraw
 
         for (int op = 0; op < 400; ++op) {
             const int kind = uniform(0, 99);
@@ -236,14 +240,16 @@ TEST(SheetViewFreeze, RandomSessionsAlwaysShowTheFreshPicture) {
             const int count = doc.SpriteCount();
             if (kind < 60 && count > 0) {
                 // A move step of the current sprite: a drag (move, then freeze) or the fields
-                // and arrows (freeze, then move); usually short, sometimes a jump.
+                // and arrows (freeze, then move); usually short, sometimes a jump. Now and
+                // then another sprite than the highlighted one moves.
                 const bool hadCurrent = bool(doc.SelectedIndex());
                 if (!hadCurrent) select(uniform(0, count - 1), true);
-                const int current = *doc.SelectedIndex();
+                const int current = uniform(0, 3) ? *doc.SelectedIndex() : uniform(0, count - 1);
                 pureStep = cleanBefore && hadCurrent && dragging == current && view.HoldsLowerCache();
                 clean = cleanBefore && hadCurrent && dragging == current;
                 const bool jump = uniform(0, 9) == 0;
-                const int dx = jump ? uniform(-200, 200) : uniform(-4, 4), dy = jump ? uniform(-200, 200) : uniform(-4, 4);
+                const int dx = jump ? uniform(-200, 200) : uniform(-4, 4),
+                          dy = jump ? uniform(-200, 200) : uniform(-4, 4);
                 const SpriteLayer& s = doc.Sprite(current);
                 if (uniform(0, 1)) {
                     doc.MoveSprite(current, s.X + dx, s.Y + dy);
@@ -255,7 +261,8 @@ TEST(SheetViewFreeze, RandomSessionsAlwaysShowTheFreshPicture) {
                 dragging = current;
             } else if (kind < 68 && count > 0) {
                 const int other = uniform(0, count - 1);
-                doc.MoveSprite(other, doc.Sprite(other).X + uniform(-20, 20), doc.Sprite(other).Y + uniform(-20, 20));
+                doc.MoveSprite(other, doc.Sprite(other).X + uniform(-20, 20),
+                               doc.Sprite(other).Y + uniform(-20, 20));
             } else if (kind < 74) {
                 view.ReleaseFreeze();
                 dragging = -1;
@@ -268,7 +275,8 @@ TEST(SheetViewFreeze, RandomSessionsAlwaysShowTheFreshPicture) {
                 doc.ResizeSheet(uniform(100, 700), uniform(80, 500));  // sometimes large enough for bands
                 dragging = -1;
             } else if (kind < 94 && count > 0) {
-                select(uniform(0, 3) ? std::optional<int>(uniform(0, count - 1)) : std::nullopt, uniform(0, 3) != 0);
+                select(uniform(0, 3) ? std::optional<int>(uniform(0, count - 1)) : std::nullopt,
+                       uniform(0, 3) != 0);
             } else if (kind < 97) {
                 grid.ShowGrid = uniform(0, 1);
                 grid.NoBackground = uniform(0, 1);
@@ -283,19 +291,21 @@ TEST(SheetViewFreeze, RandomSessionsAlwaysShowTheFreshPicture) {
 
             const RgbaImage& image = view.Redraw(grid);
             clean = true;
-            ASSERT_EQ(image, ReferenceView(doc, grid, highlightW, highlightH)) << "seed " << seed << " op " << op;
+            ASSERT_EQ(image, ReferenceView(doc, grid, highlightW, highlightH))
+                << "seed " << seed << " op " << op;
             if (previous.width() == image.width() && previous.height() == image.height()) {
                 RgbaImage outside = previous;
                 for (const PixelRect& r : view.ChangedRects())
                     for (int y = r.y; y < r.bottom(); ++y)
                         for (int x = r.x; x < r.right(); ++x) outside.at(x, y) = image.at(x, y);
-                ASSERT_EQ(outside, image) << "a changed pixel outside the reported rectangles, seed " << seed
-                                          << " op " << op;
+                ASSERT_EQ(outside, image)
+                    << "a changed pixel outside the reported rectangles, seed " << seed << " op " << op;
             }
             if (pureStep) {
                 std::int64_t changed = 0;
                 for (const PixelRect& r : view.ChangedRects()) changed += r.area();
-                ASSERT_LE(changed, 2 * 64 * 64 + 8 * 64) << "a drag step redrew more than the sprite's old and new place";
+                ASSERT_LE(changed, 2 * 64 * 64 + 8 * 64)
+                    << "a drag step redrew more than the sprite's old and new place";
             }
             previous = image;
         }

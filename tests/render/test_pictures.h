@@ -10,7 +10,8 @@
 namespace tl::testing {
 
 // Builds a picture from rows of characters, one per pixel, through a legend.
-inline RgbaImage Picture(const std::vector<std::string>& rows, const std::vector<std::pair<char, Rgba>>& legend) {
+inline RgbaImage Picture(const std::vector<std::string>& rows,
+                         const std::vector<std::pair<char, Rgba>>& legend) {
     RgbaImage image(rows.empty() ? 0 : int(rows[0].size()), int(rows.size()));
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
@@ -24,7 +25,8 @@ inline RgbaImage Picture(const std::vector<std::string>& rows, const std::vector
 
 // Writes an image back as characters through the same kind of legend; '?' for any other
 // colour, so a failing comparison shows where the picture went wrong.
-inline std::vector<std::string> Describe(const RgbaImage& image, const std::vector<std::pair<char, Rgba>>& legend) {
+inline std::vector<std::string> Describe(const RgbaImage& image,
+                                         const std::vector<std::pair<char, Rgba>>& legend) {
     std::vector<std::string> rows;
     for (int y = 0; y < image.height(); ++y) {
         std::string row;

@@ -1,8 +1,9 @@
+#include "render/view_background.h"
+
 #include <gtest/gtest.h>
 
 #include "render/checkerboard.h"
 #include "render/grid.h"
-#include "render/view_background.h"
 
 namespace tl {
 namespace {
@@ -17,10 +18,10 @@ TEST(ViewBackground, EqualsBackgroundThenGridDrawnOverTheWholeView) {
         float lineWidth;
     };
     const Case cases[] = {
-        {77, 61, true, false, true, 32, 32, 0.3f},   {77, 61, false, false, true, 32, 32, 0.3f},
-        {130, 97, true, true, true, 32, 32, 0.3f},   {130, 97, false, true, false, 7, 5, 0.3f},
-        {41, 39, true, true, false, 1, 1, 0.1f},     {41, 39, true, true, true, 1, 1, 10.0f},
-        {64, 70, true, true, false, 3, 2, 2.3f},     {20, 300, true, true, false, 100, 9, 1.7f},
+        {77, 61, true, false, true, 32, 32, 0.3f}, {77, 61, false, false, true, 32, 32, 0.3f},
+        {130, 97, true, true, true, 32, 32, 0.3f}, {130, 97, false, true, false, 7, 5, 0.3f},
+        {41, 39, true, true, false, 1, 1, 0.1f},   {41, 39, true, true, true, 1, 1, 10.0f},
+        {64, 70, true, true, false, 3, 2, 2.3f},   {20, 300, true, true, false, 100, 9, 1.7f},
     };
     for (const Case& c : cases) {
         GridSettings s;
