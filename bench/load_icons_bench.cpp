@@ -154,32 +154,40 @@ BENCHMARK(BM_AddSpritesFromFiles)->Unit(benchmark::kMillisecond)->UseRealTime()-
 
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // With --benchmark_repetitions the median of the repetitions is compared, otherwise the one run.
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration)
-                seconds_[run.benchmark_name()] = run.GetAdjustedRealTime() / 1000.0;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Iteration || median) {
+                seconds_[run.run_name.function_name] = {run.GetAdjustedRealTime() / 1000.0,
+                                                        run.GetAdjustedCPUTime() / 1000.0};
+            }
         }
     }
+    // Wall time is the target; processor time is printed too, being steadier on a busy machine.
     void Summary() const {
-        const double ours = Seconds("BM_AddSpritesFromFiles"), floor = Seconds("BM_BareLibpng");
-        if (ours <= 0 || floor <= 0) return;
-        const double ratio = ours / floor;
+        const Times ours = Seconds("BM_AddSpritesFromFiles"), floor = Seconds("BM_BareLibpng");
+        if (ours.wall <= 0 || floor.wall <= 0) return;
+        const double ratio = ours.wall / floor.wall;
         std::printf(
             "\nSummary: %d icons, AddSpritesFromFiles %.2f ms / bare libpng %.2f ms = %.2f (target <= 1.30) "
-            "%s\n",
-            kIconCount, ours * 1000, floor * 1000, ratio, ratio <= 1.3 ? "ok" : "MISSED");
+            "%s;\n"
+            "         processor time %.2f ms / %.2f ms = %.2f\n",
+            kIconCount, ours.wall * 1000, floor.wall * 1000, ratio, ratio <= 1.3 ? "ok" : "MISSED",
+            ours.cpu * 1000, floor.cpu * 1000, ours.cpu / floor.cpu);
     }
 
 private:
-    // The run's name carries the benchmark's options after its own name.
-    double Seconds(const std::string& benchmark) const {
-        for (const auto& [name, seconds] : seconds_) {
-            if (name.rfind(benchmark + "/", 0) == 0 || name == benchmark) return seconds;
-        }
-        return 0;
+    struct Times {
+        double wall = 0;
+        double cpu = 0;
+    };
+    Times Seconds(const std::string& benchmark) const {
+        auto found = seconds_.find(benchmark);
+        return found == seconds_.end() ? Times{} : found->second;
     }
-    std::map<std::string, double> seconds_;
+    std::map<std::string, Times> seconds_;
 };
 
 }  // namespace
