@@ -96,7 +96,8 @@ Rgba ParseColour(const std::string& text) {
         value[i] = HexDigit(digits[i]);
         ok = value[i] >= 0;
     }
-    if (!ok) throw UsageError("--background takes a colour as six hexadecimal digits RRGGBB, not " + Quoted(text));
+    if (!ok)
+        throw UsageError("--background takes a colour as six hexadecimal digits RRGGBB, not " + Quoted(text));
     auto channel = [&](int i) { return static_cast<std::uint8_t>(value[i] * 16 + value[i + 1]); };
     return Rgba{channel(0), channel(2), channel(4), 255};
 }
@@ -105,33 +106,50 @@ Rgba ParseColour(const std::string& text) {
 void ApplyOption(CliOptions& options, std::string_view name, const std::string& value) {
     SheetOptions& sheet = options.sheet;
     OutputOptions& out = options.outputs;
-    if (name == "--width") sheet.width = ParseIntInRange(name, value, kDialogSizeMin, kDialogSizeMax);
-    else if (name == "--height") sheet.height = ParseIntInRange(name, value, kDialogSizeMin, kDialogSizeMax);
-    else if (name == "--pad") sheet.pad = ParseIntInRange(name, value, kPadMin, kPadMax);
-    else if (name == "--prefix") sheet.prefix = value;
-    else if (name == "--extra-css") sheet.extraCss = value;
-    else if (name == "--horizontal") sheet.vertical = false;
-    else if (name == "--png-level") out.pngLevel = ParsePngLevel(value);
-    else if (name == "--jpeg-quality") out.jpegQuality = ParseIntInRange(name, value, kJpegQualityMin, kJpegQualityMax);
-    else if (name == "--background") out.background = ParseColour(value);
+    if (name == "--width")
+        sheet.width = ParseIntInRange(name, value, kDialogSizeMin, kDialogSizeMax);
+    else if (name == "--height")
+        sheet.height = ParseIntInRange(name, value, kDialogSizeMin, kDialogSizeMax);
+    else if (name == "--pad")
+        sheet.pad = ParseIntInRange(name, value, kPadMin, kPadMax);
+    else if (name == "--prefix")
+        sheet.prefix = value;
+    else if (name == "--extra-css")
+        sheet.extraCss = value;
+    else if (name == "--horizontal")
+        sheet.vertical = false;
+    else if (name == "--png-level")
+        out.pngLevel = ParsePngLevel(value);
+    else if (name == "--jpeg-quality")
+        out.jpegQuality = ParseIntInRange(name, value, kJpegQualityMin, kJpegQualityMax);
+    else if (name == "--background")
+        out.background = ParseColour(value);
     else {
         if (value.empty()) throw UsageError(std::string(name) + " needs a file name");
-        if (name == "--zip") out.zip = value;
-        else if (name == "--css") out.css = value;
-        else if (name == "--css-gz") out.cssGz = value;
-        else if (name == "--html") out.html = value;
-        else if (name == "--png") out.png = value;
-        else if (name == "--jpeg") out.jpeg = value;
-        else if (name == "--bmp") out.bmp = value;
-        else if (name == "--project") out.project = value;
+        if (name == "--zip")
+            out.zip = value;
+        else if (name == "--css")
+            out.css = value;
+        else if (name == "--css-gz")
+            out.cssGz = value;
+        else if (name == "--html")
+            out.html = value;
+        else if (name == "--png")
+            out.png = value;
+        else if (name == "--jpeg")
+            out.jpeg = value;
+        else if (name == "--bmp")
+            out.bmp = value;
+        else if (name == "--project")
+            out.project = value;
     }
 }
 
 // Two outputs written to one file would silently leave only the last of them.
 void CheckDistinctOutputFiles(const OutputOptions& out) {
     const std::pair<std::string_view, const std::optional<std::string>*> files[] = {
-        {"--zip", &out.zip}, {"--css", &out.css}, {"--css-gz", &out.cssGz}, {"--html", &out.html},
-        {"--png", &out.png}, {"--jpeg", &out.jpeg}, {"--bmp", &out.bmp},    {"--project", &out.project},
+        {"--zip", &out.zip}, {"--css", &out.css},   {"--css-gz", &out.cssGz}, {"--html", &out.html},
+        {"--png", &out.png}, {"--jpeg", &out.jpeg}, {"--bmp", &out.bmp},      {"--project", &out.project},
     };
     for (std::size_t i = 0; i < std::size(files); ++i) {
         for (std::size_t j = i + 1; j < std::size(files); ++j) {
@@ -149,12 +167,13 @@ void CheckDistinctOutputFiles(const OutputOptions& out) {
 void CheckCombination(const CliOptions& options, const std::set<std::string_view>& given) {
     const OutputOptions& out = options.outputs;
     if (given.count("--png-level") && !out.png) throw UsageError("--png-level is only used with --png");
-    if (given.count("--jpeg-quality") && !out.jpeg) throw UsageError("--jpeg-quality is only used with --jpeg");
+    if (given.count("--jpeg-quality") && !out.jpeg)
+        throw UsageError("--jpeg-quality is only used with --jpeg");
     if (given.count("--background") && !out.jpeg && !out.bmp) {
         throw UsageError("--background is only used with --jpeg or --bmp");
     }
-    const std::size_t positional = options.command == Command::Build ? options.images.size()
-                                                                       : (options.projectPath.empty() ? 0 : 1);
+    const std::size_t positional =
+        options.command == Command::Build ? options.images.size() : (options.projectPath.empty() ? 0 : 1);
     switch (options.command) {
         case Command::Build:
             if (positional == 0) throw UsageError("build needs at least one image file");
@@ -184,10 +203,14 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
         options.command = Command::Version;
         return options;
     }
-    if (first == "build") options.command = Command::Build;
-    else if (first == "render") options.command = Command::Render;
-    else if (first == "info") options.command = Command::Info;
-    else throw UsageError("unknown command " + Quoted(first) + " (the commands are build, render and info)");
+    if (first == "build")
+        options.command = Command::Build;
+    else if (first == "render")
+        options.command = Command::Render;
+    else if (first == "info")
+        options.command = Command::Info;
+    else
+        throw UsageError("unknown command " + Quoted(first) + " (the commands are build, render and info)");
 
     std::set<std::string_view> given;
     bool optionsEnded = false;

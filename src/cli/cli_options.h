@@ -47,10 +47,10 @@ struct OutputOptions {
 
 struct CliOptions {
     Command command = Command::Help;
-    SheetOptions sheet;                // build only
-    std::vector<std::string> images;   // build only, in the order given
-    std::string projectPath;           // render and info
-    OutputOptions outputs;             // build and render
+    SheetOptions sheet;               // build only
+    std::vector<std::string> images;  // build only, in the order given
+    std::string projectPath;          // render and info
+    OutputOptions outputs;            // build and render
 
     friend bool operator==(const CliOptions&, const CliOptions&) = default;
 };

@@ -1,10 +1,10 @@
+#include "cli/cli_options.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
-
-#include "cli/cli_options.h"
 
 namespace tl::cli {
 namespace {
@@ -59,9 +59,10 @@ TEST(CliOptions, AcceptedCommandLines) {
           }}},
         // Every output with its settings; images and options interleave.
         {Command::Build,
-         {{"build", "a.png", "--zip", "z.zip", "--css", "c.css", "--css-gz", "c.css.gz", "--html", "p.html", "--png",
-           "s.png", "--png-level", "Maximum", "--jpeg", "s.jpg", "--jpeg-quality", "20", "--bmp", "s.bmp",
-           "--background", "#0a0B1c", "--project", "p.tlp", "b.png"},
+         {{"build",    "a.png",     "--zip",          "z.zip", "--css", "c.css",       "--css-gz",
+           "c.css.gz", "--html",    "p.html",         "--png", "s.png", "--png-level", "Maximum",
+           "--jpeg",   "s.jpg",     "--jpeg-quality", "20",    "--bmp", "s.bmp",       "--background",
+           "#0a0B1c",  "--project", "p.tlp",          "b.png"},
           [](CliOptions& o) {
               o.images = {"a.png", "b.png"};
               o.outputs.zip = "z.zip";
@@ -77,8 +78,8 @@ TEST(CliOptions, AcceptedCommandLines) {
               o.outputs.project = "p.tlp";
           }}},
         {Command::Build,
-         {{"build", "--png=s.png", "--png-level=fastest", "--bmp", "s.bmp", "--background", "FFFFFF", "--", "-odd.png",
-           "--css"},
+         {{"build", "--png=s.png", "--png-level=fastest", "--bmp", "s.bmp", "--background", "FFFFFF", "--",
+           "-odd.png", "--css"},
           [](CliOptions& o) {
               o.outputs.png = "s.png";
               o.outputs.pngLevel = PngCompression::Fastest;
@@ -145,10 +146,12 @@ TEST(CliOptions, UsageErrors) {
         {{"build", "-x", "--css", "s.css", "a.png"}, "unknown option \"-x\""},
         // Out-of-range values are refused, never clamped.
         {{"build", "--width", "7", "--css", "s.css", "a.png"}, "--width takes a whole number from 8 to 2048"},
-        {{"build", "--height", "2049", "--css", "s.css", "a.png"}, "--height takes a whole number from 8 to 2048"},
+        {{"build", "--height", "2049", "--css", "s.css", "a.png"},
+         "--height takes a whole number from 8 to 2048"},
         {{"build", "--pad", "-13", "--css", "s.css", "a.png"}, "--pad takes a whole number from -12 to 200"},
         {{"build", "--pad", "201", "--css", "s.css", "a.png"}, "--pad"},
-        {{"build", "--jpeg", "j.jpg", "--jpeg-quality", "19", "a.png"}, "--jpeg-quality takes a whole number from 20"},
+        {{"build", "--jpeg", "j.jpg", "--jpeg-quality", "19", "a.png"},
+         "--jpeg-quality takes a whole number from 20"},
         {{"build", "--jpeg", "j.jpg", "--jpeg-quality", "101", "a.png"}, "--jpeg-quality"},
         {{"build", "--width", "64px", "--css", "s.css", "a.png"}, "not \"64px\""},
         {{"build", "--width", "", "--css", "s.css", "a.png"}, "--width"},
@@ -164,8 +167,10 @@ TEST(CliOptions, UsageErrors) {
         {{"build", "--css", "a.css", "--css", "b.css", "a.png"}, "--css is given twice"},
         {{"build", "--pad", "1", "--pad", "1", "--css", "s.css", "a.png"}, "--pad is given twice"},
         {{"build", "--css", "out/x", "--html", "out//./x", "a.png"}, "--css and --html name the same file"},
-        {{"build", "--png-level", "maximum", "--css", "s.css", "a.png"}, "--png-level is only used with --png"},
-        {{"build", "--jpeg-quality", "50", "--png", "s.png", "a.png"}, "--jpeg-quality is only used with --jpeg"},
+        {{"build", "--png-level", "maximum", "--css", "s.css", "a.png"},
+         "--png-level is only used with --png"},
+        {{"build", "--jpeg-quality", "50", "--png", "s.png", "a.png"},
+         "--jpeg-quality is only used with --jpeg"},
         {{"build", "--background", "000000", "--png", "s.png", "a.png"}, "--background is only used with"},
         {{"build", "--css", "s.css", ""}, "empty argument"},
         {{"render", "--css", "s.css"}, "render needs a project file"},
@@ -191,9 +196,10 @@ TEST(CliOptions, UsageErrors) {
 
 TEST(CliOptions, HelpDocumentsEveryOptionWithExamples) {
     const std::string help = HelpText();
-    for (const char* option : {"--width", "--height", "--pad", "--prefix", "--extra-css", "--horizontal", "--zip",
-                               "--css", "--css-gz", "--html", "--png", "--png-level", "--jpeg", "--jpeg-quality",
-                               "--bmp", "--background", "--project", "--help", "--version"}) {
+    for (const char* option :
+         {"--width", "--height", "--pad", "--prefix", "--extra-css", "--horizontal", "--zip", "--css",
+          "--css-gz", "--html", "--png", "--png-level", "--jpeg", "--jpeg-quality", "--bmp", "--background",
+          "--project", "--help", "--version"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
         // Each option also appears in a worked example line, except the two that end the run at once.
         if (std::string(option) == "--help" || std::string(option) == "--version") continue;

@@ -1,0 +1,260 @@
+#include "cli/cli_runner.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <new>
+#include <optional>
+#include <sstream>
+
+#include "cli/progress_bar.h"
+#include "cli/staged_outputs.h"
+#include "codecs/image_decoder.h"
+#include "core/error.h"
+#include "core/file_io.h"
+#include "core/parallel.h"
+#include "document/add_sprites.h"
+#include "output/gzip_stylesheet.h"
+#include "output/page.h"
+#include "output/sheet_export.h"
+#include "output/stylesheet.h"
+#include "output/text_form.h"
+#include "output/zip_package.h"
+#include "project/project_file.h"
+
+namespace tl::cli {
+namespace {
+
+// The size fields of the sheet panel keep the dialog's size within these bounds.
+constexpr int kSizeFieldMin = 32, kSizeFieldMax = 2048;
+// Loading fewer files than this is quick enough that a bar would only flicker.
+constexpr std::size_t kProgressBarMinImages = 9;
+
+PngLevel ToPngLevel(PngCompression level) {
+    switch (level) {
+        case PngCompression::Fastest:
+            return PngLevel::Fastest;
+        case PngCompression::Maximum:
+            return PngLevel::Maximum;
+        case PngCompression::Default:
+            break;
+    }
+    return PngLevel::Default;
+}
+
+// The files are decoded on every core ahead of time; the document then takes them one by one,
+// in order, through the same call the desktop uses, so names, placement and growth, and the
+// stop at the first unreadable file, are the same.
+void AddImages(SheetDocument& document, const std::vector<std::string>& paths, const Console& console) {
+    const std::size_t count = paths.size();
+    std::optional<ProgressBar> bar;
+    if (console.errIsTerminal && count >= kProgressBarMinImages) bar.emplace(console.err, count);
+
+    std::vector<RgbaImage> images(count);
+    std::vector<std::exception_ptr> failures(count);
+    // Files after a failed one are never used, so they need not be read.
+    std::atomic<std::size_t> firstFailure{count};
+    ParallelFor(count, [&](std::size_t i) {
+        if (i < firstFailure.load()) {
+            try {
+                images[i] = LoadImageFile(paths[i]);
+            } catch (...) {
+                failures[i] = std::current_exception();
+                std::size_t seen = firstFailure.load();
+                while (i < seen && !firstFailure.compare_exchange_weak(seen, i)) {
+                }
+            }
+        }
+        if (bar) bar->Advance();
+    });
+    if (bar) bar->Clear();
+
+    std::size_t next = 0;
+    AddSpritesFromFiles(document, paths, [&](const std::string&) {
+        const std::size_t i = next++;
+        if (failures[i]) std::rethrow_exception(failures[i]);
+        return std::move(images[i]);
+    });
+}
+
+// Outputs that are made from the stylesheet or the page, which a sheet without sprites has not.
+std::vector<std::string> OutputsNeedingSprites(const OutputOptions& outputs) {
+    std::vector<std::string> names;
+    if (outputs.css) names.push_back("--css");
+    if (outputs.cssGz) names.push_back("--css-gz");
+    if (outputs.html) names.push_back("--html");
+    if (outputs.zip) names.push_back("--zip");
+    return names;
+}
+
+std::string JoinWithAnd(const std::vector<std::string>& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i > 0) text += i + 1 == names.size() ? " and " : ", ";
+        text += names[i];
+    }
+    return text;
+}
+
+// Writers name the file they were given, which is the staged one; the user gave the target.
+std::string MessageAboutTarget(std::string message, const std::string& staged, const std::string& target) {
+    for (std::size_t at = message.find(staged); at != std::string::npos; at = message.find(staged, at)) {
+        message.replace(at, staged.size(), target);
+        at += target.size();
+    }
+    if (message.find(target) == std::string::npos) message = FileMessage(target, message);
+    return message;
+}
+
+template <typename Write>
+void WriteStaged(StagedOutputs& staged, const std::string& target, bool updatesExisting, const Write& write) {
+    const std::string path = staged.Stage(target, updatesExisting);
+    try {
+        write(path);
+    } catch (const Error& e) {
+        throw Error(MessageAboutTarget(e.what(), path, target));
+    }
+}
+
+int ReportError(const Console& console, const std::string& message, int status) {
+    console.err << "tessaloom-cli: " << message << "\n";
+    if (status == kExitUsage) console.err << UsageHint();
+    return status;
+}
+
+}  // namespace
+
+SheetDocument BuildSheet(const SheetOptions& sheet, const std::vector<std::string>& images,
+                         const Console& console) {
+    SheetDocument document;
+    document.Pad = sheet.pad;
+    document.Class = sheet.prefix;
+    document.CSS = sheet.extraCss;
+    document.Vertical = sheet.vertical;
+    document.ResizeSheet(std::clamp(sheet.width, kSizeFieldMin, kSizeFieldMax),
+                         std::clamp(sheet.height, kSizeFieldMin, kSizeFieldMax));
+    AddImages(document, images, console);
+    return document;
+}
+
+SheetDocument OpenProject(const std::string& path) {
+    SheetDocument document;
+    // What the New dialog holds in a fresh run: an empty project file takes these.
+    ProjectSettings dialogValues;
+    dialogValues.Pad = 0;
+    dialogValues.Class = "sprite-";
+    dialogValues.CSS = "";
+    try {
+        OpenProjectFile(document, path, dialogValues);
+    } catch (const Error& e) {
+        const std::string message = e.what();
+        if (message.find(path) != std::string::npos) throw;
+        throw Error(FileMessage(path, message));
+    }
+    return document;
+}
+
+void WriteOutputs(const SheetDocument& document, const OutputOptions& outputs) {
+    const std::vector<std::string> needingSprites = OutputsNeedingSprites(outputs);
+    if (document.SpriteCount() == 0 && !needingSprites.empty()) {
+        throw Error("the sheet has no sprites, so there is nothing to write with " +
+                    JoinWithAnd(needingSprites) + "; no file was written");
+    }
+
+    StagedOutputs staged;
+    std::optional<std::string> cssText;
+    auto stylesheetText = [&]() -> const std::string& {
+        if (!cssText) cssText = ToCodeBoxText(LinesToText(GenerateCSS(document)));
+        return *cssText;
+    };
+    if (outputs.css) {
+        WriteStaged(staged, *outputs.css, false,
+                    [&](const std::string& path) { WriteFileAtomically(path, stylesheetText()); });
+    }
+    if (outputs.cssGz) {
+        WriteStaged(staged, *outputs.cssGz, true,
+                    [&](const std::string& path) { WriteGzipStylesheet(path, stylesheetText()); });
+    }
+    if (outputs.html) {
+        WriteStaged(staged, *outputs.html, false, [&](const std::string& path) {
+            WriteFileAtomically(path, ToCodeBoxText(LinesToText(GenerateHTML(document))));
+        });
+    }
+    if (outputs.png) {
+        WriteStaged(staged, *outputs.png, false, [&](const std::string& path) {
+            ExportSheetPng(document, path, ToPngLevel(outputs.pngLevel));
+        });
+    }
+    if (outputs.jpeg) {
+        WriteStaged(staged, *outputs.jpeg, false, [&](const std::string& path) {
+            ExportSheetJpeg(document, path, outputs.jpegQuality, outputs.background);
+        });
+    }
+    if (outputs.bmp) {
+        WriteStaged(staged, *outputs.bmp, false, [&](const std::string& path) {
+            ExportSheetBmp(document, path, outputs.jpegQuality, outputs.background);
+        });
+    }
+    if (outputs.zip) {
+        WriteStaged(staged, *outputs.zip, true,
+                    [&](const std::string& path) { WriteZipPackage(document, path); });
+    }
+    if (outputs.project) {
+        WriteStaged(staged, *outputs.project, false,
+                    [&](const std::string& path) { SaveProjectFile(document, path); });
+    }
+    staged.Commit();
+}
+
+std::string DescribeSheet(const SheetDocument& document) {
+    std::ostringstream text;
+    text << "width\t" << document.ZoneW() << "\n"
+         << "height\t" << document.ZoneH() << "\n"
+         << "pad\t" << document.Pad << "\n"
+         << "prefix\t" << document.Class << "\n"
+         << "extra-css\t" << document.CSS << "\n"
+         << "vertical\t" << (document.Vertical ? "true" : "false") << "\n";
+    for (int i = 0; i < document.SpriteCount(); ++i) {
+        const SpriteLayer& s = document.Sprite(i);
+        text << i << '\t' << s.Name << '\t' << s.ImageName << '\t' << s.X << '\t' << s.Y << '\t' << s.width()
+             << '\t' << s.height() << "\n";
+    }
+    return text.str();
+}
+
+int RunCommandLine(const std::vector<std::string>& args, const Console& console) {
+    CliOptions options;
+    try {
+        options = ParseCommandLine(args);
+    } catch (const UsageError& e) {
+        return ReportError(console, e.what(), kExitUsage);
+    }
+    try {
+        switch (options.command) {
+            case Command::Help:
+                console.out << HelpText();
+                break;
+            case Command::Version:
+                console.out << VersionText();
+                break;
+            case Command::Build:
+                WriteOutputs(BuildSheet(options.sheet, options.images, console), options.outputs);
+                break;
+            case Command::Render:
+                WriteOutputs(OpenProject(options.projectPath), options.outputs);
+                break;
+            case Command::Info:
+                console.out << DescribeSheet(OpenProject(options.projectPath));
+                break;
+        }
+        console.out.flush();
+        if (!console.out) return ReportError(console, "standard output: cannot be written", kExitFileError);
+    } catch (const std::bad_alloc&) {
+        return ReportError(console, "not enough memory for this sheet", kExitFileError);
+    } catch (const std::exception& e) {
+        return ReportError(console, e.what(), kExitFileError);
+    }
+    return kExitSuccess;
+}
+
+}  // namespace tl::cli

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "cli/cli_options.h"
+#include "document/sheet_document.h"
+
+namespace tl::cli {
+
+// Exit statuses of the tool.
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFileError = 1;
+inline constexpr int kExitUsage = 2;
+
+// Where the tool talks: normal output (help, info), messages, and whether messages go to a
+// terminal (which is when loading may draw a progress bar).
+struct Console {
+    std::ostream& out;
+    std::ostream& err;
+    bool errIsTerminal = false;
+};
+
+// Runs the tool on the arguments after the program name and returns its exit status.
+// Messages go to console.err as "tessaloom-cli: MESSAGE".
+int RunCommandLine(const std::vector<std::string>& args, const Console& console);
+
+// A new sheet with the New dialog's settings and the images added in order, exactly as Add
+// Sprite Layer adds them. Throws tl::Error naming the first file that cannot be loaded.
+SheetDocument BuildSheet(const SheetOptions& sheet, const std::vector<std::string>& images,
+                         const Console& console);
+
+// The project file's sheet, opened as the desktop opens it with the New dialog's defaults.
+SheetDocument OpenProject(const std::string& path);
+
+// Writes every requested output, or none of them: throws tl::Error before any target is
+// touched when an output cannot be made (no sprites, unwritable folder, unusable archive).
+void WriteOutputs(const SheetDocument& document, const OutputOptions& outputs);
+
+// The text printed by info: settings as "key<TAB>value" lines, then one line per sprite.
+std::string DescribeSheet(const SheetDocument& document);
+
+}  // namespace tl::cli

@@ -1,0 +1,439 @@
+// Runs the real tessaloom-cli program and checks the files it leaves behind against the core
+// functions the desktop program writes with, and against literal expectations.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zip.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "codecs/image_decoder.h"
+#include "codecs/png_encoder.h"
+#include "core/file_io.h"
+#include "document/add_sprites.h"
+#include "output/page.h"
+#include "output/sheet_export.h"
+#include "output/stylesheet.h"
+#include "output/text_form.h"
+#include "project/project_file.h"
+#include "render/compose.h"
+
+namespace tl {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kProgram = TL_BUILD_DIR "/src/cli/tessaloom-cli";
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadText(const fs::path& path) {
+    const Bytes bytes = ReadFileBytes(path.string());
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// Each test works in a fresh folder that it removes afterwards.
+class CliEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string folder = (fs::temp_directory_path() / "tl-cli-e2e-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+        dir_ = folder;
+        fs::create_directory(dir_ / "out");
+        // a: 3 x 2, one half-transparent pixel; b: 2 x 4, opaque; c: 1 x 1.
+        RgbaImage a(3, 2, Rgba{200, 10, 10, 255});
+        a.at(1, 1) = Rgba{0, 0, 0, 128};
+        WriteImage("a.png", a);
+        WriteImage("b.png", RgbaImage(2, 4, Rgba{10, 200, 30, 255}));
+        WriteImage("c.png", RgbaImage(1, 1, Rgba{1, 2, 3, 255}));
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    void WriteImage(const std::string& name, const RgbaImage& image) {
+        WriteFileAtomically(Path(name), EncodePng(image));
+    }
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string Out(const std::string& name) const { return (dir_ / "out" / name).string(); }
+    std::vector<std::string> FilesIn(const fs::path& folder) const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        return names;
+    }
+
+    // Runs the program in the test folder with stdout and stderr caught in files.
+    RunResult Run(const std::vector<std::string>& args) const {
+        const std::string outPath = Path("stdout.txt"), errPath = Path("stderr.txt");
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (::chdir(dir_.c_str()) != 0) ::_exit(127);
+            const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(out, STDOUT_FILENO);
+            ::dup2(err, STDERR_FILENO);
+            std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
+            for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+            argv.push_back(nullptr);
+            ::execv(kProgram.c_str(), argv.data());
+            ::_exit(127);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        RunResult result;
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.out = ReadText(outPath);
+        result.err = ReadText(errPath);
+        fs::remove(outPath);
+        fs::remove(errPath);
+        return result;
+    }
+
+    // The sheet the desktop makes from the same New dialog values and files.
+    SheetDocument DesktopSheet(const std::vector<std::string>& names, int pad,
+                               const std::string& prefix) const {
+        SheetDocument doc;
+        doc.Pad = pad;
+        doc.Class = prefix;
+        std::vector<std::string> paths;
+        for (const std::string& name : names) paths.push_back(Path(name));
+        AddSpritesFromFiles(doc, paths, LoadImageFile);
+        return doc;
+    }
+
+    fs::path dir_;
+};
+
+std::map<std::string, std::string> ZipEntries(const std::string& path) {
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    EXPECT_NE(archive, nullptr) << path;
+    std::map<std::string, std::string> entries;
+    if (!archive) return entries;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        zip_stat_t st;
+        zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &st);
+        std::string content(st.size, '\0');
+        zip_file_t* file = zip_fopen_index(archive, static_cast<zip_uint64_t>(i), 0);
+        zip_fread(file, content.data(), st.size);
+        zip_fclose(file);
+        entries[st.name] = content;
+    }
+    zip_close(archive);
+    return entries;
+}
+
+std::vector<std::string> ZipEntryNamesInOrder(const std::string& path) {
+    int error = 0;
+    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY, &error);
+    std::vector<std::string> names;
+    if (!archive) return names;
+    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
+        names.push_back(zip_get_name(archive, static_cast<zip_uint64_t>(i), 0));
+    }
+    zip_close(archive);
+    return names;
+}
+
+std::string Gunzip(const std::string& gz) {
+    z_stream stream{};
+    inflateInit2(&stream, 16 + MAX_WBITS);
+    std::string out(1 << 16, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(gz.data()));
+    stream.avail_in = static_cast<uInt>(gz.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int result = inflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    inflateEnd(&stream);
+    EXPECT_EQ(result, Z_STREAM_END);
+    return out;
+}
+
+RgbaImage DecodeFile(const std::string& path) { return DecodeImage(ReadFileBytes(path), path); }
+
+// Pixel (x, y) of a 24-bit bottom-up BMP as opaque RGBA.
+Rgba BmpPixel(const std::string& bmp, int width, int height, int x, int y) {
+    const std::size_t stride = (static_cast<std::size_t>(width) * 3 + 3) / 4 * 4;
+    const std::size_t at =
+        54 + static_cast<std::size_t>(height - 1 - y) * stride + static_cast<std::size_t>(x) * 3;
+    return Rgba{static_cast<std::uint8_t>(bmp[at + 2]), static_cast<std::uint8_t>(bmp[at + 1]),
+                static_cast<std::uint8_t>(bmp[at]), 255};
+}
+
+TEST_F(CliEndToEnd, BuildWritesEveryOutputAsTheDesktopDoes) {
+    const RunResult run =
+        Run({"build",      "--pad",          "2",         "--prefix",    "p-",           "--zip",
+             "out/z.zip",  "--css",          "out/s.css", "--css-gz",    "out/s.css.gz", "--html",
+             "out/p.html", "--png",          "out/s.png", "--png-level", "maximum",      "--jpeg",
+             "out/s.jpg",  "--jpeg-quality", "90",        "--bmp",       "out/s.bmp",    "--background",
+             "0000FF",     "--project",      "out/p.tlp", "a.png",       "b.png"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+
+    // The code window's form: CR LF only, an empty line after the shared line.
+    const std::string css =
+        "/* Made with Tessaloom CSS Sprite Generator */\r\n"
+        ".p-a,\r\n"
+        ".p-b\r\n"
+        "{ display: block; background: url('sprite.png') no-repeat; }\r\n"
+        "\r\n"
+        ".p-a { background-position: 0px 0px; width:3px; height:2px; }\r\n"
+        ".p-b { background-position: 0px -4px; width:2px; height:4px; }\r\n";
+    EXPECT_EQ(ReadText(Out("s.css")), css);
+
+    const std::string gz = ReadText(Out("s.css.gz"));
+    ASSERT_GT(gz.size(), 20u);
+    EXPECT_EQ(gz.substr(10, 10), std::string("style.css\0", 10));
+    EXPECT_EQ(Gunzip(gz), css);
+
+    const SheetDocument doc = DesktopSheet({"a.png", "b.png"}, 2, "p-");
+    ASSERT_EQ(doc.ZoneW(), 512);
+    ASSERT_EQ(doc.ZoneH(), 512);
+    EXPECT_EQ(ReadText(Out("p.html")), ToCodeBoxText(LinesToText(GenerateHTML(doc))));
+
+    const std::string png = ReadText(Out("s.png"));
+    ASSERT_GT(png.size(), 26u);
+    EXPECT_EQ(png[24], 16) << "the image export writes 16 bits per sample";
+    EXPECT_EQ(DecodeFile(Out("s.png")), ComposeSheet(doc));
+
+    const RgbaImage jpeg = DecodeFile(Out("s.jpg"));
+    EXPECT_EQ(jpeg.width(), 512);
+    EXPECT_EQ(jpeg.height(), 512);
+    EXPECT_NEAR(jpeg.at(300, 300).b, 255, 8) << "blue background";
+
+    const std::string bmp = ReadText(Out("s.bmp"));
+    ASSERT_EQ(bmp.size(), 54u + 512u * 512u * 3u);
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    const RgbaImage flat = ComposeOverBackground(doc, Rgba{0, 0, 255, 255});
+    for (const auto& [x, y] : {std::pair{0, 0}, {1, 1}, {0, 5}, {100, 100}}) {
+        EXPECT_EQ(BmpPixel(bmp, 512, 512, x, y), flat.at(x, y)) << x << "," << y;
+    }
+
+    EXPECT_EQ(ZipEntryNamesInOrder(Out("z.zip")),
+              (std::vector<std::string>{"sprites.css", "sprites.html", "sprite.png"}));
+    const auto entries = ZipEntries(Out("z.zip"));
+    EXPECT_EQ(entries.at("sprites.css"), LinesToText(GenerateCSS(doc)));
+    EXPECT_EQ(entries.at("sprites.html"), LinesToText(GenerateHTML(doc)));
+    const std::string& sprite = entries.at("sprite.png");
+    EXPECT_EQ(DecodeImage(AsBytes(sprite), "sprite.png"), ComposeSheet(doc));
+
+    // The project holds the sprites at their places with their names.
+    SheetDocument reopened;
+    OpenProjectFile(reopened, Out("p.tlp"), ProjectSettings{});
+    ASSERT_EQ(reopened.SpriteCount(), 2);
+    EXPECT_EQ(reopened.Sprite(1).Name, "b");
+    EXPECT_EQ(reopened.Sprite(1).Y, 4);
+    EXPECT_EQ(reopened.Class, "p-");
+    EXPECT_EQ(reopened.Pad, 2);
+
+    // Nothing but the outputs is left in the folder.
+    auto files = FilesIn(dir_ / "out");
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"p.html", "p.tlp", "s.bmp", "s.css", "s.css.gz", "s.jpg",
+                                               "s.png", "z.zip"}));
+}
+
+TEST_F(CliEndToEnd, RenderOfABuiltProjectGivesTheSameOutputs) {
+    auto outputs = [&](const std::string& folder) {
+        fs::create_directories(dir_ / folder);
+        return std::vector<std::string>{"--zip",    folder + "/z.zip",    "--css",  folder + "/s.css",
+                                        "--css-gz", folder + "/s.css.gz", "--html", folder + "/p.html",
+                                        "--png",    folder + "/s.png",    "--jpeg", folder + "/s.jpg",
+                                        "--bmp",    folder + "/s.bmp"};
+    };
+    std::vector<std::string> build = {"build",           "--horizontal", "--pad", "-1",       "--extra-css",
+                                      "cursor:pointer;", "--width",      "8",     "--height", "40",
+                                      "--project",       "p.tlp"};
+    for (const std::string& arg : outputs("built")) build.push_back(arg);
+    for (const char* image : {"a.png", "b.png", "c.png", "a.png"}) build.push_back(image);
+    const RunResult built = Run(build);
+    ASSERT_EQ(built.status, 0) << built.err;
+
+    std::vector<std::string> render = {"render", "p.tlp"};
+    for (const std::string& arg : outputs("rendered")) render.push_back(arg);
+    const RunResult rendered = Run(render);
+    ASSERT_EQ(rendered.status, 0) << rendered.err;
+
+    for (const char* name : {"s.css", "s.css.gz", "p.html"}) {
+        EXPECT_EQ(ReadText(dir_ / "built" / name), ReadText(dir_ / "rendered" / name)) << name;
+    }
+    for (const char* name : {"s.png", "s.jpg", "s.bmp"}) {
+        EXPECT_EQ(DecodeFile((dir_ / "built" / name).string()),
+                  DecodeFile((dir_ / "rendered" / name).string()))
+            << name;
+    }
+    EXPECT_EQ(ZipEntries((dir_ / "built/z.zip").string()), ZipEntries((dir_ / "rendered/z.zip").string()));
+    // The settings made it through the project: horizontal placement with the pad, extra code.
+    EXPECT_NE(ReadText(dir_ / "rendered/s.css")
+                  .find(".sprite-b { background-position: -2px 0px; width:2px; "
+                        "height:4px; cursor:pointer;}"),
+              std::string::npos);
+    const RgbaImage sheet = DecodeFile((dir_ / "rendered/s.png").string());
+    EXPECT_EQ(sheet.width(), 32) << "the dialog width 8 kept at the size fields' 32";
+    EXPECT_EQ(sheet.height(), 40);
+}
+
+TEST_F(CliEndToEnd, InfoListsSettingsAndSprites) {
+    ASSERT_EQ(Run({"build", "--width", "8", "--height", "100", "--pad", "3", "--prefix", "", "--extra-css",
+                   "x:y;", "--project", "p.tlp", "a.png", "b.png", "c.png"})
+                  .status,
+              0);
+    const RunResult info = Run({"info", "p.tlp"});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_EQ(info.err, "");
+    EXPECT_EQ(info.out,
+              "width\t32\n"  // the dialog's 8, kept within the size fields' 32 to 2048
+              "height\t100\n"
+              "pad\t3\n"
+              "prefix\t\n"
+              "extra-css\tx:y;\n"
+              "vertical\ttrue\n"
+              "0\ta\ta.png\t0\t0\t3\t2\n"
+              "1\tb\tb.png\t0\t5\t2\t4\n"
+              "2\tc\tc.png\t0\t12\t1\t1\n");
+}
+
+TEST_F(CliEndToEnd, UsageErrorsExitWithTwoAndWriteNothing) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"paint"},
+        {"build", "a.png"},
+        {"build", "--css", "out/s.css"},
+        {"build", "--pad", "201", "--css", "out/s.css", "a.png"},
+        {"build", "--width", "2049", "--css", "out/s.css", "a.png"},
+        {"build", "--jpeg", "out/s.jpg", "--jpeg-quality", "101", "a.png"},
+        {"build", "--png", "out/s.png", "--png-level", "best", "a.png"},
+        {"build", "--bmp", "out/s.bmp", "--background", "white", "a.png"},
+        {"build", "--colour", "red", "--css", "out/s.css", "a.png"},
+        {"render", "p.tlp"},
+        {"render", "--css", "out/s.css"},
+        {"info"},
+        {"info", "p.tlp", "--png", "out/s.png"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        const RunResult run = Run(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err.rfind("tessaloom-cli: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find("usage: tessaloom-cli"), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_TRUE(FilesIn(dir_ / "out").empty());
+}
+
+TEST_F(CliEndToEnd, HelpAndVersion) {
+    const RunResult help = Run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--css-gz FILE"), std::string::npos);
+    EXPECT_NE(help.out.find("Examples:"), std::string::npos);
+    const RunResult version = Run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("tessaloom-cli ", 0), 0u);
+}
+
+TEST_F(CliEndToEnd, UnreadableImagesFailNamingTheFileAndWriteNothing) {
+    WriteFileAtomically(Path("broken.png"), std::string_view("\x89PNG\r\n\x1a\n not really"));
+    const struct {
+        std::string bad;
+        std::string cause;
+    } cases[] = {{"missing.png", "No such file"}, {"broken.png", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bad);
+        const RunResult run = Run({"build", "--css", "out/s.css", "--png", "out/s.png", "--project",
+                                   "out/p.tlp", "a.png", c.bad, "b.png"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err.rfind("tessaloom-cli: " + c.bad, 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(c.cause), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("usage:"), std::string::npos);
+        EXPECT_TRUE(FilesIn(dir_ / "out").empty());
+    }
+}
+
+TEST_F(CliEndToEnd, OutputFailuresLeaveEveryTargetAsItWas) {
+    // An existing file that is not a ZIP archive refuses the package; the stylesheet asked for
+    // in the same run is not written either, and the old stylesheet stays.
+    WriteFileAtomically(Out("z.zip"), std::string_view("not an archive"));
+    WriteFileAtomically(Out("s.css"), std::string_view("old"));
+    RunResult run = Run({"build", "--css", "out/s.css", "--zip", "out/z.zip", "a.png"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "tessaloom-cli: out/z.zip: Unhandled Archive Type\n");
+    EXPECT_EQ(ReadText(Out("z.zip")), "not an archive");
+    EXPECT_EQ(ReadText(Out("s.css")), "old");
+
+    run = Run({"build", "--css", "out/s.css", "--html", "nowhere/p.html", "a.png"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("tessaloom-cli: nowhere/p.html: ", 0), 0u) << run.err;
+    EXPECT_EQ(ReadText(Out("s.css")), "old");
+
+    run = Run({"build", "--css", "out", "a.png"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("out: is a folder"), std::string::npos) << run.err;
+
+    auto files = FilesIn(dir_ / "out");
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"s.css", "z.zip"})) << "no temporary file is left";
+}
+
+TEST_F(CliEndToEnd, ExistingArchivesAreUpdated) {
+    zip_t* archive = zip_open(Out("z.zip").c_str(), ZIP_CREATE | ZIP_TRUNCATE, nullptr);
+    ASSERT_NE(archive, nullptr);
+    static const char kKeep[] = "keep me";
+    zip_file_add(archive, "notes.txt", zip_source_buffer(archive, kKeep, sizeof kKeep - 1, 0), 0);
+    zip_file_add(archive, "sprite.png", zip_source_buffer(archive, kKeep, sizeof kKeep - 1, 0), 0);
+    ASSERT_EQ(zip_close(archive), 0);
+
+    const RunResult run = Run({"build", "--zip", "out/z.zip", "a.png"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto entries = ZipEntries(Out("z.zip"));
+    EXPECT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries.at("notes.txt"), "keep me");
+    EXPECT_NE(entries.at("sprite.png"), "keep me");
+}
+
+TEST_F(CliEndToEnd, AProjectWithoutSpritesWritesOnlyImagesAndProjects) {
+    SheetDocument empty;
+    empty.ResizeSheet(40, 50);
+    SaveProjectFile(empty, Path("empty.tlp"));
+
+    RunResult run =
+        Run({"render", "empty.tlp", "--png", "out/s.png", "--css", "out/s.css", "--zip", "out/z.zip"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("no sprites"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("--css and --zip"), std::string::npos) << run.err;
+    EXPECT_TRUE(FilesIn(dir_ / "out").empty());
+
+    run = Run({"render", "empty.tlp", "--png", "out/s.png", "--project", "out/again.tlp"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const RgbaImage png = DecodeFile(Out("s.png"));
+    EXPECT_EQ(png, RgbaImage(40, 50));
+    EXPECT_EQ(Run({"info", "out/again.tlp"}).out.substr(0, 20), "width\t40\nheight\t50\np");
+}
+
+TEST_F(CliEndToEnd, UnreadableProjectFailsNamingIt) {
+    WriteFileAtomically(Path("bad.tlp"), std::string_view("this is no project file"));
+    for (const std::string project : {"bad.tlp", "missing.tlp"}) {
+        const RunResult run = Run({"render", project, "--css", "out/s.css"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err.rfind("tessaloom-cli: ", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(project), std::string::npos) << run.err;
+        const RunResult info = Run({"info", project});
+        EXPECT_EQ(info.status, 1);
+        EXPECT_EQ(info.out, "");
+    }
+    EXPECT_TRUE(FilesIn(dir_ / "out").empty());
+}
+
+}  // namespace
+}  // namespace tl
