@@ -1,12 +1,14 @@
 #include "codecs/jpeg_decoder.h"
 
 // jpeglib.h needs size_t and FILE declared before it.
-#include <jerror.h>
-#include <jpeglib.h>
-
-#include <csetjmp>
+// clang-format off
 #include <cstddef>
 #include <cstdio>
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
+
+#include <csetjmp>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,9 +68,10 @@ bool ReadJpegHeader(JpegState* state, const unsigned char* data, unsigned long s
     state->errors.error_exit = KeepErrorAndJump;
     state->errors.emit_message = FilterMessage;
     state->info.client_data = state;
+    // Destroying is safe even if creating fails half-way: it frees only what was allocated.
+    state->created = true;
     if (setjmp(state->jump)) return false;
     jpeg_create_decompress(&state->info);
-    state->created = true;
     state->progress.progress_monitor = CountScans;
     state->info.progress = &state->progress;
     jpeg_mem_src(&state->info, data, size);
@@ -99,8 +102,9 @@ bool ReadJpegPixels(JpegState* state, unsigned char** rgbaRows) {
                                                  width * static_cast<JDIMENSION>(components), 1);
     while (info->output_scanline < info->output_height) {
         unsigned char* out = rgbaRows[info->output_scanline];
-        if (jpeg_read_scanlines(info, line, 1) != 1)
+        if (jpeg_read_scanlines(info, line, 1) != 1) {
             Fail(reinterpret_cast<j_common_ptr>(info), JpegFailure::Truncated);
+        }
         const unsigned char* in = line[0];
         for (JDIMENSION x = 0; x < width; ++x, out += 4) {
             if (components == 1) {
