@@ -16,6 +16,7 @@ import ctypes
 import fcntl
 import json
 import os
+import pathlib
 import queue
 import shutil
 import signal
@@ -211,8 +212,7 @@ MEASURE_SCRIPT = """
     const box = element.getBoundingClientRect();
     const style = getComputedStyle(element);
     return {x: box.left + scrollX, y: box.top + scrollY, width: box.width, height: box.height,
-            position: style.backgroundPosition, image: style.backgroundImage,
-            label: element.getAttribute('class') || element.getAttribute('style')};
+            position: style.backgroundPosition, image: style.backgroundImage};
   });
   return JSON.stringify({blocks, sheet: [sheet.naturalWidth, sheet.naturalHeight],
                          page: [document.documentElement.scrollWidth,
@@ -282,6 +282,10 @@ def compare_block(screenshot, block, sprite, expected, sheet, problems, where):
     # places no two sprites over each other), and the screen must show them over white.
     # The browser paints a box at its layout position rounded to whole device pixels.
     left, top = round(block["x"]), round(block["y"])
+    if left < 0 or top < 0 or left + w > screenshot.width or top + h > screenshot.height:
+        problems.append("%s %s: block at (%d, %d) lies outside the %dx%d screenshot"
+                        % ((where, name, left, top) + screenshot.size))
+        return
     sheet_faults = screen_faults = 0
     first = []
     for j in range(h):
@@ -351,7 +355,7 @@ def check_package(browser, fixture_dir, work_dir, package):
                         % (package["zip"], sorted(rules), sorted(wanted)))
     for page, selector in (("sprites.html", "body > div"), (STYLESHEET_PAGE, "body span")):
         where = "%s %s" % (package["zip"], page)
-        measured, screenshot = open_and_measure(browser, "file://" + os.path.join(folder, page), selector)
+        measured, screenshot = open_and_measure(browser, pathlib.Path(folder, page).as_uri(), selector)
         screenshot.save(os.path.join(folder, page + ".screenshot.png"))
         if tuple(measured["sheet"]) != sheet.size:
             problems.append("%s: the browser sees sprite.png as %s, the file is %s" % (where, measured["sheet"], sheet.size))
