@@ -28,16 +28,19 @@ std::string ZlibFailure(const char* step, int code) {
     return std::string("compression failed (zlib ") + step + " returned " + std::to_string(code) + ")";
 }
 
+// One deflate stream per thread, reset between blocks, so that its buffers (a few hundred KiB)
+// are not allocated and cleared anew for every block.
 class Deflater {
 public:
-    Deflater(int level, DeflateStrategy strategy) {
-        int code = deflateInit2(&stream_, level, Z_DEFLATED, -15, 8,
-                                strategy == DeflateStrategy::Filtered ? Z_FILTERED : Z_DEFAULT_STRATEGY);
-        if (code != Z_OK) throw Error(ZlibFailure("deflateInit2", code));
+    ~Deflater() {
+        if (ready_) deflateEnd(&stream_);
     }
-    ~Deflater() { deflateEnd(&stream_); }
-    Deflater(const Deflater&) = delete;
-    Deflater& operator=(const Deflater&) = delete;
+
+    static Deflater& ForThisThread(int level, DeflateStrategy strategy) {
+        thread_local Deflater deflater;
+        deflater.prepare(level, strategy);
+        return deflater;
+    }
 
     void setDictionary(const std::uint8_t* data, std::size_t size) {
         if (size == 0) return;
@@ -45,30 +48,54 @@ public:
         if (code != Z_OK) throw Error(ZlibFailure("deflateSetDictionary", code));
     }
 
-    // Compresses all of [data, data + size) into out; the last block finishes the stream, the
-    // others end byte-aligned so that the next block's bytes can follow directly.
+    // Compresses all of [data, data + size); the last block finishes the stream, the others end
+    // byte-aligned so that the next block's bytes can follow directly. Returns exactly the bytes
+    // produced.
     Bytes compress(const std::uint8_t* data, std::size_t size, bool last) {
-        Bytes out(deflateBound(&stream_, static_cast<uLong>(size)) + 16);
+        scratch_.resize(deflateBound(&stream_, static_cast<uLong>(size)) + 16);
         stream_.next_in = const_cast<Bytef*>(data);
         stream_.avail_in = static_cast<uInt>(size);
         std::size_t produced = 0;
         const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
         for (;;) {
-            if (produced == out.size()) out.resize(out.size() * 2);
-            stream_.next_out = out.data() + produced;
-            stream_.avail_out = static_cast<uInt>(out.size() - produced);
+            if (produced == scratch_.size()) scratch_.resize(scratch_.size() * 2);
+            stream_.next_out = scratch_.data() + produced;
+            stream_.avail_out = static_cast<uInt>(scratch_.size() - produced);
             int code = deflate(&stream_, flush);
-            produced = out.size() - stream_.avail_out;
+            produced = scratch_.size() - stream_.avail_out;
             if (code == Z_STREAM_END) break;
             if (code != Z_OK && code != Z_BUF_ERROR) throw Error(ZlibFailure("deflate", code));
             if (!last && stream_.avail_in == 0 && stream_.avail_out != 0) break;
         }
-        out.resize(produced);
-        return out;
+        return Bytes(scratch_.begin(), scratch_.begin() + static_cast<std::ptrdiff_t>(produced));
     }
 
 private:
+    Deflater() = default;
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+
+    void prepare(int level, DeflateStrategy strategy) {
+        if (ready_ && level == level_ && strategy == strategy_) {
+            deflateReset(&stream_);
+            return;
+        }
+        if (ready_) deflateEnd(&stream_);
+        ready_ = false;
+        stream_ = z_stream{};
+        int code = deflateInit2(&stream_, level, Z_DEFLATED, -15, 8,
+                                strategy == DeflateStrategy::Filtered ? Z_FILTERED : Z_DEFAULT_STRATEGY);
+        if (code != Z_OK) throw Error(ZlibFailure("deflateInit2", code));
+        ready_ = true;
+        level_ = level;
+        strategy_ = strategy;
+    }
+
     z_stream stream_{};
+    bool ready_ = false;
+    int level_ = 0;
+    DeflateStrategy strategy_ = DeflateStrategy::Default;
+    Bytes scratch_;
 };
 
 std::uint32_t Checksum(DeflateChecksum kind, const std::uint8_t* data, std::size_t size) {
@@ -111,11 +138,12 @@ std::uint32_t DeflateInto(const DeflateJob& job, Bytes& out) {
         const std::uint64_t begin = index * blockBytes;
         const std::uint64_t end = std::min(job.size, begin + blockBytes);
         const std::uint64_t dictionaryBegin = begin > kWindow ? begin - kWindow : 0;
-        Bytes input(end - dictionaryBegin);
+        thread_local Bytes input;
+        input.resize(end - dictionaryBegin);
         if (!input.empty()) job.fill(dictionaryBegin, end, input.data());
         const std::size_t dictionarySize = begin - dictionaryBegin;
 
-        Deflater deflater(job.level, job.strategy);
+        Deflater& deflater = Deflater::ForThisThread(job.level, job.strategy);
         deflater.setDictionary(input.data(), dictionarySize);
         BlockOutput& block = blocks[index];
         block.length = end - begin;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "codecs/parallel_deflate.h"
+#include "codecs/png_row_filter.h"
 #include "core/error.h"
 #include "core/parallel.h"
 
@@ -79,7 +80,7 @@ void CheckNotEmpty(const RgbaImage& image) {
     }
 }
 
-// The filtered image data is produced on demand, one row at a time, for whatever byte range the
+// The filtered image data is produced on demand, row by row, for whatever byte range the
 // deflate block in hand asks for; rows are never all held in memory at once.
 class FilteredRows {
 public:
@@ -91,21 +92,26 @@ public:
 
     void fill(std::uint64_t begin, std::uint64_t end, std::uint8_t* out) const {
         thread_local Bytes partialRow;
-        for (std::uint64_t y = begin / stride_; y * stride_ < end; ++y) {
-            const std::uint64_t rowBegin = y * stride_;
+        const int first = static_cast<int>(begin / stride_);
+        const int last = static_cast<int>((end + stride_ - 1) / stride_);  // exclusive
+        startRows(first);
+        for (int y = first; y < last; ++y) {
+            const std::uint64_t rowBegin = static_cast<std::uint64_t>(y) * stride_;
             const std::uint64_t from = std::max(begin, rowBegin);
             const std::uint64_t to = std::min(end, rowBegin + stride_);
             if (from == rowBegin && to == rowBegin + stride_) {
-                filterRow(static_cast<int>(y), out + (rowBegin - begin));
+                filterRow(y, out + (rowBegin - begin));
             } else {
                 partialRow.resize(stride_);
-                filterRow(static_cast<int>(y), partialRow.data());
+                filterRow(y, partialRow.data());
                 std::memcpy(out + (from - begin), partialRow.data() + (from - rowBegin), to - from);
             }
         }
     }
 
 protected:
+    // Called before rows first, first + 1, ... are filtered in that order on this thread.
+    virtual void startRows(int first) const = 0;
     // Writes the filter type byte and the filtered bytes of row y (stride() bytes).
     virtual void filterRow(int y, std::uint8_t* out) const = 0;
     const RgbaImage& image_;
@@ -118,78 +124,29 @@ public:
         : FilteredRows(image, static_cast<std::size_t>(image.width()) * (alpha ? 8 : 6)), alpha_(alpha) {}
 
 private:
+    void startRows(int) const override {}
     void filterRow(int y, std::uint8_t* out) const override {
         const Rgba* pixel = image_.row(y);
         *out++ = 0;
         // v * 257 in network byte order is the byte v twice.
-        for (int x = 0; x < image_.width(); ++x, ++pixel) {
-            out[0] = out[1] = pixel->r;
-            out[2] = out[3] = pixel->g;
-            out[4] = out[5] = pixel->b;
-            if (alpha_) {
+        const int width = image_.width();
+        if (alpha_) {
+            for (int x = 0; x < width; ++x, ++pixel, out += 8) {
+                out[0] = out[1] = pixel->r;
+                out[2] = out[3] = pixel->g;
+                out[4] = out[5] = pixel->b;
                 out[6] = out[7] = pixel->a;
-                out += 8;
-            } else {
-                out += 6;
+            }
+        } else {
+            for (int x = 0; x < width; ++x, ++pixel, out += 6) {
+                out[0] = out[1] = pixel->r;
+                out[2] = out[3] = pixel->g;
+                out[4] = out[5] = pixel->b;
             }
         }
     }
     bool alpha_;
 };
-
-// Sum of the filtered bytes read as signed values, the usual measure of how well a filter
-// prepares a row for deflate: smaller sums mean more small residuals.
-inline unsigned SignedAbsSum(const std::uint8_t* bytes, std::size_t n) {
-    unsigned sum = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::uint8_t v = bytes[i];
-        const std::uint8_t negated = static_cast<std::uint8_t>(-v);
-        sum += v < negated ? v : negated;
-    }
-    return sum;
-}
-
-inline std::uint8_t Paeth(int a, int b, int c) {
-    const int pa = std::abs(b - c);
-    const int pb = std::abs(a - c);
-    const int pc = std::abs(a + b - 2 * c);
-    if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(a);
-    return static_cast<std::uint8_t>(pb <= pc ? b : c);
-}
-
-// Computes all five filters of one row and keeps the one with the smallest signed sum.
-template <int Bpp>
-void AdaptiveFilter(const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, std::uint8_t* out,
-                    std::uint8_t* scratch) {
-    std::uint8_t* sub = scratch;
-    std::uint8_t* up = scratch + n;
-    std::uint8_t* avg = scratch + 2 * n;
-    std::uint8_t* paeth = scratch + 3 * n;
-    for (std::size_t i = 0; i < Bpp; ++i) {
-        sub[i] = cur[i];
-        up[i] = static_cast<std::uint8_t>(cur[i] - prev[i]);
-        avg[i] = static_cast<std::uint8_t>(cur[i] - (prev[i] >> 1));
-        paeth[i] = static_cast<std::uint8_t>(cur[i] - prev[i]);
-    }
-    for (std::size_t i = Bpp; i < n; ++i) {
-        sub[i] = static_cast<std::uint8_t>(cur[i] - cur[i - Bpp]);
-        up[i] = static_cast<std::uint8_t>(cur[i] - prev[i]);
-        avg[i] = static_cast<std::uint8_t>(cur[i] - ((cur[i - Bpp] + prev[i]) >> 1));
-        paeth[i] = static_cast<std::uint8_t>(cur[i] - Paeth(cur[i - Bpp], prev[i], prev[i - Bpp]));
-    }
-    const std::array<const std::uint8_t*, 5> candidates = {cur, sub, up, avg, paeth};
-    std::size_t best = 0;
-    unsigned bestSum = SignedAbsSum(cur, n);
-    for (std::size_t f = 1; f < candidates.size(); ++f) {
-        const unsigned sum = SignedAbsSum(candidates[f], n);
-        if (sum < bestSum) {
-            bestSum = sum;
-            best = f;
-        }
-    }
-    out[0] = static_cast<std::uint8_t>(best);
-    std::memcpy(out + 1, candidates[best], n);
-}
 
 class Rows8 final : public FilteredRows {
 public:
@@ -197,30 +154,44 @@ public:
         : FilteredRows(image, static_cast<std::size_t>(image.width()) * (alpha ? 4 : 3)), alpha_(alpha) {}
 
 private:
-    void filterRow(int y, std::uint8_t* out) const override {
+    // Each thread keeps the unfiltered bytes of the row above and of the current row.
+    struct RowState {
+        Bytes above, current;
+        int next = -1;  // the row the buffers are ready for
+    };
+    static RowState& State() {
+        thread_local RowState state;
+        return state;
+    }
+
+    void startRows(int first) const override {
+        RowState& state = State();
         const std::size_t n = stride_ - 1;
-        thread_local Bytes scratch;
-        scratch.resize(6 * n);
-        std::uint8_t* cur = scratch.data() + 4 * n;
-        std::uint8_t* prev = scratch.data() + 5 * n;
+        state.above.resize(n);
+        state.current.resize(n);
+        if (first == 0) {
+            std::memset(state.above.data(), 0, n);
+        } else if (!alpha_) {
+            ToRgb(first - 1, state.above.data());
+        }
+        state.next = first;
+    }
+
+    void filterRow(int y, std::uint8_t* out) const override {
+        RowState& state = State();
+        const std::size_t n = stride_ - 1;
         if (alpha_) {
             // Straight RGBA pixels are already the bytes of a colour type 6 row.
-            const auto* curBytes = reinterpret_cast<const std::uint8_t*>(image_.row(y));
-            if (y == 0) {
-                std::memset(prev, 0, n);
-            } else {
-                std::memcpy(prev, image_.row(y - 1), n);
-            }
-            AdaptiveFilter<4>(curBytes, prev, n, out, scratch.data());
-        } else {
-            ToRgb(y, cur);
-            if (y == 0) {
-                std::memset(prev, 0, n);
-            } else {
-                ToRgb(y - 1, prev);
-            }
-            AdaptiveFilter<3>(cur, prev, n, out, scratch.data());
+            const auto* cur = reinterpret_cast<const std::uint8_t*>(image_.row(y));
+            const auto* above = y == 0 ? state.above.data() : reinterpret_cast<const std::uint8_t*>(image_.row(y - 1));
+            FilterRowAdaptive(cur, above, n, 4, out);
+            return;
         }
+        if (state.next != y) startRows(y);
+        ToRgb(y, state.current.data());
+        FilterRowAdaptive(state.current.data(), state.above.data(), n, 3, out);
+        state.above.swap(state.current);
+        state.next = y + 1;
     }
 
     void ToRgb(int y, std::uint8_t* out) const {

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tl {
+
+// PNG row filtering for 8-bit samples, bpp bytes per pixel (3 or 4).
+//
+// Chooses the filter (0 none, 1 sub, 2 up, 3 average, 4 Paeth) whose output has the smallest sum
+// of bytes read as signed magnitudes, the usual heuristic that prepares rows best for deflate,
+// and writes the filter type byte followed by the n filtered bytes to out (n + 1 bytes).
+// prev is the unfiltered row above, all zeros for the first row.
+void FilterRowAdaptive(const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, int bpp,
+                       std::uint8_t* out);
+
+}  // namespace tl
