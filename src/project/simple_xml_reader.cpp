@@ -67,9 +67,12 @@ private:
     int At(std::uint64_t p) {
         if (p >= size_) return -1;
         if (p < blockStart_ || p >= blockStart_ + blockLength_) {
-            blockStart_ = p;
-            blockLength_ = std::min<std::uint64_t>(kBlockSize, size_ - p);
-            source_.ReadAt(p, std::span<std::uint8_t>(block_.data(), static_cast<std::size_t>(blockLength_)));
+            // A look ahead past the block's end reloads from the current position, so that going
+            // back to it never needs the previous block again.
+            blockStart_ = p >= pos_ && p - pos_ < kBlockSize ? pos_ : p;
+            blockLength_ = std::min<std::uint64_t>(kBlockSize, size_ - blockStart_);
+            source_.ReadAt(blockStart_,
+                           std::span<std::uint8_t>(block_.data(), static_cast<std::size_t>(blockLength_)));
         }
         return block_[static_cast<std::size_t>(p - blockStart_)];
     }

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "core/error.h"
 #include "document/sheet_document.h"
+#include "project/byte_stream.h"
 #include "project/project_document.h"
 #include "project/xml_values.h"
 
@@ -337,6 +339,36 @@ TEST(SimpleXmlReader, ReadsDocumentsAcrossManyBlocks) {
         EXPECT_EQ(d.Sprites[static_cast<std::size_t>(i)].Y, doc.Sprite(i).Y);
     }
     EXPECT_EQ(d.CSS, doc.CSS);
+}
+
+TEST(SimpleXmlReader, TakesItsBytesInBlocksOfAtMost4096OnePassThrough) {
+    class CountingStream final : public ByteStream {
+    public:
+        explicit CountingStream(Bytes bytes) : inner(std::move(bytes)) {}
+        std::uint64_t Size() override { return inner.Size(); }
+        void ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) override {
+            largest = std::max(largest, out.size());
+            total += out.size();
+            inner.ReadAt(offset, out);
+        }
+        void WriteAt(std::uint64_t offset, ByteView data) override { inner.WriteAt(offset, data); }
+        MemoryStream inner;
+        std::size_t largest = 0;
+        std::size_t total = 0;
+    };
+    SheetDocument doc;
+    for (int i = 0; i < 2000; ++i) doc.AddSprite(RgbaImage(1, 1), "sprite" + std::to_string(i) + ".png", "s");
+    TAdSimpleXML xml;
+    BuildProjectDocument(xml, doc);
+    const Bytes text = xml.SaveDocument();
+    CountingStream stream(text);
+    TAdSimpleXML back;
+    back.LoadDocument(stream);
+    EXPECT_EQ(back.Root.ChildNamed("Layers")->Items.size(), 2000u);
+    EXPECT_EQ(stream.largest, 4096u);
+    // The reader moves forward: a byte is fetched twice at most where a look ahead crosses the
+    // end of a block.
+    EXPECT_LE(stream.total, text.size() + text.size() / 64);
 }
 
 TEST(SimpleXmlReader, ReportsEachSyntaxErrorWithItsMessage) {
