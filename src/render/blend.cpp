@@ -1,5 +1,6 @@
 #include "render/blend.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -83,20 +84,42 @@ Rgba GammaBlend(Rgba dst, Rgba src) {
     return GammaPartial(GammaCorrectionTables(), dst, src);
 }
 
-void BlendRowLinear(Rgba* dst, const Rgba* src, std::size_t n) {
-    // Sprites are mostly opaque or empty: move runs of four such pixels at once and blend
-    // one by one only where the alpha is partial.
+namespace {
+
+// How many pixels from src on are opaque, up to n: two pixels per 64-bit load where the
+// byte order lets the alpha bytes be masked in place.
+std::size_t OpaqueRun(const Rgba* src, std::size_t n) {
     std::size_t i = 0;
-    while (i + 4 <= n) {
-        const unsigned a0 = src[i].a, a1 = src[i + 1].a, a2 = src[i + 2].a, a3 = src[i + 3].a;
-        if ((a0 & a1 & a2 & a3) == 255) {
-            std::memcpy(dst + i, src + i, 4 * sizeof(Rgba));
-        } else if ((a0 | a1 | a2 | a3) != 0) {
-            for (std::size_t k = i; k < i + 4; ++k) dst[k] = LinearBlend(dst[k], src[k]);
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kAlphas = 0xFF000000FF000000ull;
+        for (; i + 4 <= n; i += 4) {
+            std::uint64_t a, b;
+            std::memcpy(&a, src + i, 8);
+            std::memcpy(&b, src + i + 2, 8);
+            if ((a & b & kAlphas) != kAlphas) break;
         }
-        i += 4;
     }
-    for (; i < n; ++i) dst[i] = LinearBlend(dst[i], src[i]);
+    while (i < n && src[i].a == 255) ++i;
+    return i;
+}
+
+}  // namespace
+
+void BlendRowLinear(Rgba* dst, const Rgba* src, std::size_t n) {
+    // Sprites are mostly opaque or empty: opaque runs are copied in one piece, transparent
+    // pixels skipped, and only partial ones blended.
+    std::size_t i = 0;
+    while (i < n) {
+        const std::size_t opaque = OpaqueRun(src + i, n - i);
+        if (opaque > 0) {
+            std::memcpy(dst + i, src + i, opaque * sizeof(Rgba));
+            i += opaque;
+            continue;
+        }
+        const Rgba s = src[i];
+        if (s.a != 0) dst[i] = LinearPartial(dst[i], s);
+        ++i;
+    }
 }
 
 void BlendRowGamma(Rgba* dst, const Rgba* src, std::size_t n) {
