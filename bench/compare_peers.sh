@@ -6,7 +6,7 @@
 #   glue        Debian's glue-sprite (--algorithm vertical --ordering filename)
 #   spritesmith the npm registry's spritesmith-cli (top-down, unsorted)
 #   tessaloom   tessaloom-cli build --png --css (the image export's PNG)
-#   tl-zip      tessaloom-cli build --zip (stylesheet, page and an 8-bit PNG in one archive)
+#   tl-png8     tessaloom-cli build --sheet-png --css (the code window's 8-bit PNG)
 #   floor       bench/png_floor: bare libpng decode, stack, encode with libpng's defaults on one core
 #
 # Heavy: run it on a quiet machine, never from the test suite. Needs root for apt-get the
@@ -95,14 +95,14 @@ module.exports = {
   padding: 0
 };
 EOF
-    NAMES=(glue spritesmith tessaloom tl-zip floor)
+    NAMES=(glue spritesmith tessaloom tl-png8 floor)
     COMMANDS=(
         "glue-sprite -q -f --algorithm vertical --ordering filename --img '$out/glue' --css '$out/glue' '$corpus'"
         "cd '$out' && node '$SPRITESMITH' --rc '$out/spritesmith.js'"
         # The New dialog's smallest width, so that the sheet is as narrow as the widest image
         # (but at least 32 pixels, as the sheet panel keeps it).
         "'$CLI' build --width 8 --height 8 --png '$out/tessaloom.png' --css '$out/tessaloom.css' '$corpus'/*.png"
-        "'$CLI' build --width 8 --height 8 --zip '$out/tessaloom.zip' '$corpus'/*.png"
+        "'$CLI' build --width 8 --height 8 --sheet-png '$out/tl-png8.png' --css '$out/tl-png8.css' '$corpus'/*.png"
         "'$FLOOR' '$out/floor.png' '$corpus'/*.png"
     )
 }
@@ -129,9 +129,6 @@ run_corpus() {
     done
     say "$name: timing ($RUNS runs each)"
     hyperfine --style basic --warmup 1 --runs "$RUNS" --export-json "$out/times.json" "${args[@]}" >&2
-    if [ -f "$out/tessaloom.zip" ]; then
-        (cd "$out" && unzip -o -q tessaloom.zip sprite.png && mv sprite.png tl-zip.png)
-    fi
 }
 
 report() {
@@ -152,7 +149,7 @@ def table(path):
 for corpus in corpora:
     out = os.path.join(root, corpus)
     sheets = {"glue": os.path.join("glue", corpus + ".png"), "spritesmith": "spritesmith.png",
-              "tessaloom": "tessaloom.png", "tl-zip": "tl-zip.png", "floor": "floor.png"}
+              "tessaloom": "tessaloom.png", "tl-png8": "tl-png8.png", "floor": "floor.png"}
     times = {r["command"]: r for r in json.load(open(os.path.join(out, "times.json")))["results"]}
     memory = table(os.path.join(out, "memory.txt"))
     failed = table(os.path.join(out, "failed.txt"))

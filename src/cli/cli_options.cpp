@@ -41,6 +41,7 @@ constexpr OptionSpec kOptions[] = {
     {"--html", OptionKind::Value, OptionScope::Outputs},
     {"--png", OptionKind::Value, OptionScope::Outputs},
     {"--png-level", OptionKind::Value, OptionScope::Outputs},
+    {"--sheet-png", OptionKind::Value, OptionScope::Outputs},
     {"--jpeg", OptionKind::Value, OptionScope::Outputs},
     {"--jpeg-quality", OptionKind::Value, OptionScope::Outputs},
     {"--bmp", OptionKind::Value, OptionScope::Outputs},
@@ -136,6 +137,8 @@ void ApplyOption(CliOptions& options, std::string_view name, const std::string& 
             out.html = value;
         else if (name == "--png")
             out.png = value;
+        else if (name == "--sheet-png")
+            out.sheetPng = value;
         else if (name == "--jpeg")
             out.jpeg = value;
         else if (name == "--bmp")
@@ -148,8 +151,9 @@ void ApplyOption(CliOptions& options, std::string_view name, const std::string& 
 // Two outputs written to one file would silently leave only the last of them.
 void CheckDistinctOutputFiles(const OutputOptions& out) {
     const std::pair<std::string_view, const std::optional<std::string>*> files[] = {
-        {"--zip", &out.zip}, {"--css", &out.css},   {"--css-gz", &out.cssGz}, {"--html", &out.html},
-        {"--png", &out.png}, {"--jpeg", &out.jpeg}, {"--bmp", &out.bmp},      {"--project", &out.project},
+        {"--zip", &out.zip},   {"--css", &out.css}, {"--css-gz", &out.cssGz},
+        {"--html", &out.html}, {"--png", &out.png}, {"--sheet-png", &out.sheetPng},
+        {"--jpeg", &out.jpeg}, {"--bmp", &out.bmp}, {"--project", &out.project},
     };
     for (std::size_t i = 0; i < std::size(files); ++i) {
         for (std::size_t j = i + 1; j < std::size(files); ++j) {
@@ -309,6 +313,8 @@ Outputs (at least one; any number):
   --html FILE       the preview page
   --png FILE        the sheet image as PNG
     --png-level L   fastest, default or maximum compression (default: default)
+  --sheet-png FILE  the sheet image as PNG as the code window's Save Image writes
+                    it: 8 bits per channel, the ZIP package's sprite.png
   --jpeg FILE       the sheet image as JPEG over the background colour
     --jpeg-quality Q  20 to 100 (default 95)
   --bmp FILE        the sheet image as 24-bit BMP over the background colour
@@ -331,7 +337,8 @@ Examples:
       --bmp sheet.bmp a.png b.png
   tessaloom-cli build --extra-css "cursor:pointer;" --css-gz style.css.gz \
       --html preview.html a.png b.png
-  tessaloom-cli render sheet.tlp --zip sprites.zip --css sprites.css
+  tessaloom-cli render sheet.tlp --zip sprites.zip --css sprites.css \
+      --sheet-png sprite.png
   tessaloom-cli info sheet.tlp
 )";
 }

@@ -34,6 +34,7 @@ struct OutputOptions {
     std::optional<std::string> cssGz;
     std::optional<std::string> html;
     std::optional<std::string> png;
+    std::optional<std::string> sheetPng;
     std::optional<std::string> jpeg;
     std::optional<std::string> bmp;
     std::optional<std::string> project;
@@ -41,7 +42,7 @@ struct OutputOptions {
     int jpegQuality = 95;
     Rgba background{255, 255, 255, 255};
 
-    bool any() const { return zip || css || cssGz || html || png || jpeg || bmp || project; }
+    bool any() const { return zip || css || cssGz || html || png || sheetPng || jpeg || bmp || project; }
     friend bool operator==(const OutputOptions&, const OutputOptions&) = default;
 };
 

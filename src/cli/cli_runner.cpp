@@ -10,6 +10,7 @@
 #include "cli/progress_bar.h"
 #include "cli/staged_outputs.h"
 #include "codecs/image_decoder.h"
+#include "codecs/png_encoder.h"
 #include "core/error.h"
 #include "core/file_io.h"
 #include "core/parallel.h"
@@ -21,6 +22,7 @@
 #include "output/text_form.h"
 #include "output/zip_package.h"
 #include "project/project_file.h"
+#include "render/compose.h"
 
 namespace tl::cli {
 namespace {
@@ -183,6 +185,12 @@ void WriteOutputs(const SheetDocument& document, const OutputOptions& outputs) {
     if (outputs.png) {
         WriteStaged(staged, *outputs.png, false, [&](const std::string& path) {
             ExportSheetPng(document, path, ToPngLevel(outputs.pngLevel));
+        });
+    }
+    if (outputs.sheetPng) {
+        // The code window's Save Image: the composed sheet in the ZIP package's PNG form.
+        WriteStaged(staged, *outputs.sheetPng, false, [&](const std::string& path) {
+            WriteFileAtomically(path, EncodePng(ComposeSheet(document)));
         });
     }
     if (outputs.jpeg) {

@@ -173,11 +173,12 @@ Rgba BmpPixel(const std::string& bmp, int width, int height, int x, int y) {
 
 TEST_F(CliEndToEnd, BuildWritesEveryOutputAsTheDesktopDoes) {
     const RunResult run =
-        Run({"build",      "--pad",          "2",         "--prefix",    "p-",           "--zip",
-             "out/z.zip",  "--css",          "out/s.css", "--css-gz",    "out/s.css.gz", "--html",
-             "out/p.html", "--png",          "out/s.png", "--png-level", "maximum",      "--jpeg",
-             "out/s.jpg",  "--jpeg-quality", "90",        "--bmp",       "out/s.bmp",    "--background",
-             "0000FF",     "--project",      "out/p.tlp", "a.png",       "b.png"});
+        Run({"build",      "--pad",        "2",         "--prefix",       "p-",           "--zip",
+             "out/z.zip",  "--css",        "out/s.css", "--css-gz",       "out/s.css.gz", "--html",
+             "out/p.html", "--png",        "out/s.png", "--png-level",    "maximum",      "--sheet-png",
+             "out/s8.png", "--jpeg",       "out/s.jpg", "--jpeg-quality", "90",           "--bmp",
+             "out/s.bmp",  "--background", "0000FF",    "--project",      "out/p.tlp",    "a.png",
+             "b.png"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "");
@@ -208,6 +209,11 @@ TEST_F(CliEndToEnd, BuildWritesEveryOutputAsTheDesktopDoes) {
     EXPECT_EQ(png[24], 16) << "the image export writes 16 bits per sample";
     EXPECT_EQ(DecodeFile(Out("s.png")), ComposeSheet(doc));
 
+    // The code window's Save Image is the ZIP package's sprite.png, byte for byte.
+    const std::string png8 = ReadText(Out("s8.png"));
+    EXPECT_EQ(png8, std::string(AsText(EncodePng(ComposeSheet(doc)))));
+    EXPECT_EQ(png8[24], 8);
+
     const RgbaImage jpeg = DecodeFile(Out("s.jpg"));
     EXPECT_EQ(jpeg.width(), 512);
     EXPECT_EQ(jpeg.height(), 512);
@@ -226,8 +232,7 @@ TEST_F(CliEndToEnd, BuildWritesEveryOutputAsTheDesktopDoes) {
     const auto entries = ZipEntries(Out("z.zip"));
     EXPECT_EQ(entries.at("sprites.css"), LinesToText(GenerateCSS(doc)));
     EXPECT_EQ(entries.at("sprites.html"), LinesToText(GenerateHTML(doc)));
-    const std::string& sprite = entries.at("sprite.png");
-    EXPECT_EQ(DecodeImage(AsBytes(sprite), "sprite.png"), ComposeSheet(doc));
+    EXPECT_EQ(entries.at("sprite.png"), png8);
 
     // The project holds the sprites at their places with their names.
     SheetDocument reopened;
@@ -242,16 +247,16 @@ TEST_F(CliEndToEnd, BuildWritesEveryOutputAsTheDesktopDoes) {
     auto files = FilesIn(dir_ / "out");
     std::sort(files.begin(), files.end());
     EXPECT_EQ(files, (std::vector<std::string>{"p.html", "p.tlp", "s.bmp", "s.css", "s.css.gz", "s.jpg",
-                                               "s.png", "z.zip"}));
+                                               "s.png", "s8.png", "z.zip"}));
 }
 
 TEST_F(CliEndToEnd, RenderOfABuiltProjectGivesTheSameOutputs) {
     auto outputs = [&](const std::string& folder) {
         fs::create_directories(dir_ / folder);
-        return std::vector<std::string>{"--zip",    folder + "/z.zip",    "--css",  folder + "/s.css",
-                                        "--css-gz", folder + "/s.css.gz", "--html", folder + "/p.html",
-                                        "--png",    folder + "/s.png",    "--jpeg", folder + "/s.jpg",
-                                        "--bmp",    folder + "/s.bmp"};
+        return std::vector<std::string>{"--zip",    folder + "/z.zip",    "--css",       folder + "/s.css",
+                                        "--css-gz", folder + "/s.css.gz", "--html",      folder + "/p.html",
+                                        "--png",    folder + "/s.png",    "--jpeg",      folder + "/s.jpg",
+                                        "--bmp",    folder + "/s.bmp",    "--sheet-png", folder + "/s8.png"};
     };
     std::vector<std::string> build = {"build",           "--horizontal", "--pad", "-1",       "--extra-css",
                                       "cursor:pointer;", "--width",      "8",     "--height", "40",
@@ -269,7 +274,7 @@ TEST_F(CliEndToEnd, RenderOfABuiltProjectGivesTheSameOutputs) {
     for (const char* name : {"s.css", "s.css.gz", "p.html"}) {
         EXPECT_EQ(ReadText(dir_ / "built" / name), ReadText(dir_ / "rendered" / name)) << name;
     }
-    for (const char* name : {"s.png", "s.jpg", "s.bmp"}) {
+    for (const char* name : {"s.png", "s8.png", "s.jpg", "s.bmp"}) {
         EXPECT_EQ(DecodeFile((dir_ / "built" / name).string()),
                   DecodeFile((dir_ / "rendered" / name).string()))
             << name;

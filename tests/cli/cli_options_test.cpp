@@ -59,10 +59,10 @@ TEST(CliOptions, AcceptedCommandLines) {
           }}},
         // Every output with its settings; images and options interleave.
         {Command::Build,
-         {{"build",    "a.png",     "--zip",          "z.zip", "--css", "c.css",       "--css-gz",
-           "c.css.gz", "--html",    "p.html",         "--png", "s.png", "--png-level", "Maximum",
-           "--jpeg",   "s.jpg",     "--jpeg-quality", "20",    "--bmp", "s.bmp",       "--background",
-           "#0a0B1c",  "--project", "p.tlp",          "b.png"},
+         {{"build",       "a.png",        "--zip",   "z.zip",     "--css",          "c.css",       "--css-gz",
+           "c.css.gz",    "--html",       "p.html",  "--png",     "s.png",          "--png-level", "Maximum",
+           "--sheet-png", "s8.png",       "--jpeg",  "s.jpg",     "--jpeg-quality", "20",          "--bmp",
+           "s.bmp",       "--background", "#0a0B1c", "--project", "p.tlp",          "b.png"},
           [](CliOptions& o) {
               o.images = {"a.png", "b.png"};
               o.outputs.zip = "z.zip";
@@ -71,6 +71,7 @@ TEST(CliOptions, AcceptedCommandLines) {
               o.outputs.html = "p.html";
               o.outputs.png = "s.png";
               o.outputs.pngLevel = PngCompression::Maximum;
+              o.outputs.sheetPng = "s8.png";
               o.outputs.jpeg = "s.jpg";
               o.outputs.jpegQuality = 20;
               o.outputs.bmp = "s.bmp";
@@ -197,9 +198,9 @@ TEST(CliOptions, UsageErrors) {
 TEST(CliOptions, HelpDocumentsEveryOptionWithExamples) {
     const std::string help = HelpText();
     for (const char* option :
-         {"--width", "--height", "--pad", "--prefix", "--extra-css", "--horizontal", "--zip", "--css",
-          "--css-gz", "--html", "--png", "--png-level", "--jpeg", "--jpeg-quality", "--bmp", "--background",
-          "--project", "--help", "--version"}) {
+         {"--width",        "--height", "--pad",        "--prefix",  "--extra-css", "--horizontal", "--zip",
+          "--css",          "--css-gz", "--html",       "--png",     "--png-level", "--sheet-png",  "--jpeg",
+          "--jpeg-quality", "--bmp",    "--background", "--project", "--help",      "--version"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
         // Each option also appears in a worked example line, except the two that end the run at once.
         if (std::string(option) == "--help" || std::string(option) == "--version") continue;
