@@ -3,6 +3,7 @@
 // count grows. Compare the figures of one run only; the machine is shared.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
