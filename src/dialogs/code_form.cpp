@@ -1,5 +1,6 @@
 #include "dialogs/code_form.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <QFont>
@@ -23,6 +24,7 @@
 #include "output/page.h"
 #include "output/stylesheet.h"
 #include "output/text_form.h"
+#include "render/blend.h"
 #include "render/checkerboard.h"
 #include "render/compose.h"
 
@@ -88,14 +90,14 @@ QWidget* MakeTab(QTabWidget* tabs, const char* caption, QToolBar*& bar) {
 
 }  // namespace
 
-TPreviewSurface::TPreviewSurface(std::function<void(QImage&)> onRedraw, QWidget* parent)
+TPreviewSurface::TPreviewSurface(RedrawHandler onRedraw, QWidget* parent)
     : QWidget(parent), onRedraw_(std::move(onRedraw)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void TPreviewSurface::RedrawBitmap() {
-    bitmap_ = QImage(width(), height(), QImage::Format_ARGB32_Premultiplied);
-    if (!bitmap_.isNull()) onRedraw_(bitmap_);
+    bitmap_ = QImage();  // let the old picture go before the new one is built
+    bitmap_ = onRedraw_(size());
     update();
 }
 
@@ -128,8 +130,18 @@ TCodeBox::TCodeBox(SheetDocument& document, UserInteraction& ui,
     TabSheet1 = MakeTab(PageControl1, "PNG Spritesheet", bar);
     SavePNGBnt = AddToolButton(bar, "Save Image");
     ScrollBox1 = new QScrollArea(TabSheet1);
+    // Runs inside paint-surface events, which must not throw: failures go to the error report.
     Zone = new TPreviewSurface(
-        [this](QImage& bitmap) { RunGuarded(ui_, [this, &bitmap] { ZoneRedraw(bitmap); }); }, ScrollBox1);
+        [this](QSize size) {
+            QImage picture;
+            RunGuarded(ui_, [&] {
+                RgbaImage bitmap(size.width(), size.height());
+                ZoneRedraw(bitmap);
+                picture = ToQImage(bitmap);
+            });
+            return picture;
+        },
+        ScrollBox1);
     ScrollBox1->setWidget(Zone);
     TabSheet1->layout()->addWidget(ScrollBox1);
 
@@ -160,21 +172,20 @@ void TCodeBox::Open() {
     SetBoxText(CodeMemo, ToCodeBoxText(LinesToText(GenerateCSS(document_))));
     SetBoxText(HTMLMemo, ToCodeBoxText(LinesToText(GenerateHTML(document_))));
     Zone->resize(document_.ZoneW(), document_.ZoneH());
+    previewImage_ = RgbaImage();  // the previous opening's image goes before the new one is built
     previewImage_ = ComposeSheet(document_);
-    previewQImage_ = ToQImage(previewImage_);
     // Also when the size is unchanged, so the tab shows this opening's sheet.
     Zone->RedrawBitmap();
     ui_.RunModal(*this);
 }
 
-void TCodeBox::ZoneRedraw(QImage& bitmap) {
-    RgbaImage board(bitmap.width(), bitmap.height());
-    DrawCheckerboard(board, 0, 0, board.width(), board.height());
-    QPainter painter(&bitmap);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    painter.drawImage(0, 0, ToQImage(board));
-    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.drawImage(0, 0, previewQImage_);
+void TCodeBox::ZoneRedraw(RgbaImage& bitmap) {
+    DrawCheckerboard(bitmap, 0, 0, bitmap.width(), bitmap.height());
+    const int width = std::min(bitmap.width(), previewImage_.width());
+    const int height = std::min(bitmap.height(), previewImage_.height());
+    for (int y = 0; y < height; ++y) {
+        BlendRowLinear(bitmap.row(y), previewImage_.row(y), static_cast<std::size_t>(width));
+    }
 }
 
 std::string TCodeBox::chooseTextFile(const char* filter, const char* defaultExtension) {

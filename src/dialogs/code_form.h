@@ -19,11 +19,12 @@ class QToolButton;
 
 namespace tl {
 
-// A paint surface that keeps an off-screen image of its own size, rebuilt by its redraw
-// handler when it is asked to or when its size changes, and shown in one piece.
+// A paint surface that keeps an off-screen image of its own size, built by its redraw handler
+// when it is asked to or when its size changes, and shown in one piece.
 class TPreviewSurface : public QWidget {
 public:
-    TPreviewSurface(std::function<void(QImage&)> onRedraw, QWidget* parent);
+    using RedrawHandler = std::function<QImage(QSize size)>;
+    TPreviewSurface(RedrawHandler onRedraw, QWidget* parent);
 
     // Builds the off-screen image anew and repaints.
     void RedrawBitmap();
@@ -34,7 +35,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    std::function<void(QImage&)> onRedraw_;
+    RedrawHandler onRedraw_;
     QImage bitmap_;
 };
 
@@ -58,8 +59,8 @@ public:
     void BGRAButton3Click();  // Copy To Clipboard
     void SaveHTML4Click();
     void SavePNGBntClick();
-    // Paints the preview: the checkerboard, with the sheet over it at the top-left corner.
-    void ZoneRedraw(QImage& bitmap);
+    // Paints the preview: the checkerboard, with the sheet blended over it at the top-left corner.
+    void ZoneRedraw(RgbaImage& bitmap);
 
     const RgbaImage& PreviewImage() const { return previewImage_; }
 
@@ -86,7 +87,6 @@ private:
     UserInteraction& ui_;
     std::function<void(const std::string&)> setStatusText_;
     RgbaImage previewImage_;
-    QImage previewQImage_;
     std::string savePicName_;  // SavePic proposes the name chosen last time
 };
 
