@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <memory>
 #include <new>
 #include <optional>
 #include <sstream>
@@ -21,6 +22,8 @@
 #include "output/stylesheet.h"
 #include "output/text_form.h"
 #include "output/zip_package.h"
+#include "project/byte_stream.h"
+#include "project/pak_archive.h"
 #include "project/project_file.h"
 #include "render/compose.h"
 
@@ -140,14 +143,19 @@ SheetDocument BuildSheet(const SheetOptions& sheet, const std::vector<std::strin
 }
 
 SheetDocument OpenProject(const std::string& path) {
-    SheetDocument document;
     // What the New dialog holds in a fresh run: an empty project file takes these.
     ProjectSettings dialogValues;
     dialogValues.Pad = 0;
     dialogValues.Class = "sprite-";
     dialogValues.CSS = "";
+    // The project is read from a copy in memory: the desktop opens the file for writing too
+    // (and gives an empty file an archive header), but a build step must work on read-only
+    // checkouts and never change its inputs.
+    SheetDocument document;
     try {
-        OpenProjectFile(document, path, dialogValues);
+        TGLVfsPAK archive;
+        archive.OpenArchive(std::make_shared<MemoryStream>(ReadFileBytes(path)), path);
+        ApplyLoadedProject(document, ReadProjectArchive(archive, path, dialogValues));
     } catch (const Error& e) {
         const std::string message = e.what();
         if (message.find(path) != std::string::npos) throw;

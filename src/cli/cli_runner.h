@@ -31,7 +31,8 @@ int RunCommandLine(const std::vector<std::string>& args, const Console& console)
 SheetDocument BuildSheet(const SheetOptions& sheet, const std::vector<std::string>& images,
                          const Console& console);
 
-// The project file's sheet, opened as the desktop opens it with the New dialog's defaults.
+// The project file's sheet, opened as the desktop opens it with the New dialog's defaults,
+// except that the file is only read.
 SheetDocument OpenProject(const std::string& path);
 
 // Writes every requested output, or none of them: throws tl::Error before any target is

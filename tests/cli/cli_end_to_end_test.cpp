@@ -426,6 +426,14 @@ TEST_F(CliEndToEnd, AProjectWithoutSpritesWritesOnlyImagesAndProjects) {
     EXPECT_EQ(Run({"info", "out/again.tlp"}).out.substr(0, 20), "width\t40\nheight\t50\np");
 }
 
+TEST_F(CliEndToEnd, AnEmptyProjectFileIsAnEmptySheetAndStaysUntouched) {
+    WriteFileAtomically(Path("zero.tlp"), std::string_view(""));
+    const RunResult info = Run({"info", "zero.tlp"});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_EQ(info.out, "width\t512\nheight\t512\npad\t0\nprefix\tsprite-\nextra-css\t\nvertical\ttrue\n");
+    EXPECT_EQ(fs::file_size(Path("zero.tlp")), 0u) << "inputs are only read";
+}
+
 TEST_F(CliEndToEnd, UnreadableProjectFailsNamingIt) {
     WriteFileAtomically(Path("bad.tlp"), std::string_view("this is no project file"));
     for (const std::string project : {"bad.tlp", "missing.tlp"}) {
