@@ -309,7 +309,8 @@ Outputs (at least one; any number):
   --zip FILE        ZIP package with sprites.css, sprites.html and sprite.png; an
                     existing archive is updated, its other entries stay
   --css FILE        the stylesheet, as the code window's Save CSS writes it
-  --css-gz FILE     the stylesheet compressed with gzip (member "style.css")
+  --css-gz FILE     the stylesheet compressed with gzip (member "style.css"); the
+                    name must end in .gz, and an existing gzip file is updated
   --html FILE       the preview page
   --png FILE        the sheet image as PNG
     --png-level L   fastest, default or maximum compression (default: default)
