@@ -48,7 +48,6 @@ void TLoadBox::Start() {
         move(area.center() - QPoint(width() / 2, height() / 2));
     }
     show();
-    raise();
     PaintPending();
 }
 

@@ -50,6 +50,7 @@ TNewBox::TNewBox(QWidget* parent) : QDialog(parent) {
     GridBtn = new QPushButton(QStringLiteral("Configure Grid"), this);
     GridBtn->setObjectName(QStringLiteral("GridBtn"));
 
+    iPad->setMinimumWidth(90);
     auto* padRow = new QHBoxLayout;
     padRow->addWidget(iPad);
     auto* unit = new QLabel(QStringLiteral("px"), this);

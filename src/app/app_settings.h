@@ -1,0 +1,28 @@
+#pragma once
+
+namespace tl {
+
+// The application title: the caption of plain message boxes and of the error report.
+inline constexpr const char* kApplicationTitle = "Tessaloom Demo";
+// The main window's caption.
+inline constexpr const char* kMainCaption = "Tessaloom Demo v1.1";
+// The status line before any sheet was started.
+inline constexpr const char* kStartStatusText = "Tessaloom v1.0 - Untitled CSS";
+// What the status line starts with after a save, an open or an export names its file.
+inline constexpr const char* kStatusPrefix = "Tessaloom Demo v1.1: ";
+// The status line after New (two blanks after the colon).
+inline constexpr const char* kNewSheetStatusText = "Tessaloom Demo v1.1:  Untitled CSS";
+
+// The maker's two addresses that the Help menu and the About box open.
+inline constexpr const char* kWebsiteAddress = "https://tessaloom.org/";
+inline constexpr const char* kFacebookAddress = "https://www.facebook.com/tessaloom";
+
+// The help document looked for beside the executable.
+inline constexpr const char* kHelpFileName = "tessaloom.chm";
+
+// Calculators of Linux desktops, tried in this order on PATH.
+inline constexpr const char* kCalculatorPrograms[] = {
+    "gnome-calculator", "kcalc", "galculator", "mate-calc", "qalculate-gtk", "xcalc",
+};
+
+}  // namespace tl

@@ -1,0 +1,204 @@
+#include "app/qt_user_interaction.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include "app/app_settings.h"
+#include "codecs/image_decoder.h"
+#include "dialogs/rgba_qimage.h"
+
+namespace tl {
+namespace {
+
+QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+
+std::string LocalPath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// The caption without a trailing "(...)" of its own, and without the blanks before it.
+QString CaptionWords(const QString& caption) {
+    QString words = caption.trimmed();
+    if (words.endsWith(QLatin1Char(')'))) {
+        const qsizetype open = words.lastIndexOf(QLatin1Char('('));
+        if (open > 0) words = words.left(open).trimmed();
+    }
+    return words;
+}
+
+// Files larger than this get no preview: decoding them would stall the dialog.
+constexpr qint64 kMaxPreviewFileBytes = 64LL * 1024 * 1024;
+constexpr int kPreviewSide = 160;
+
+// A picture of the file under the cursor, beside the file list of Qt's own dialog.
+void AddImagePreview(QFileDialog& dialog) {
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    if (grid == nullptr) return;
+    auto* preview = new QLabel(&dialog);
+    preview->setFixedSize(kPreviewSide, kPreviewSide);
+    preview->setAlignment(Qt::AlignCenter);
+    preview->setFrameShape(QFrame::StyledPanel);
+    grid->addWidget(preview, 1, grid->columnCount(), grid->rowCount() - 1, 1);
+    QObject::connect(&dialog, &QFileDialog::currentChanged, preview, [preview](const QString& path) {
+        preview->clear();
+        const QFileInfo info(path);
+        if (!info.isFile() || info.size() > kMaxPreviewFileBytes) return;
+        try {
+            const QImage image = ToQImage(LoadImageFile(LocalPath(path)));
+            QImage shown = image;
+            if (image.width() > kPreviewSide || image.height() > kPreviewSide) {
+                shown = image.scaled(kPreviewSide, kPreviewSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            }
+            preview->setPixmap(QPixmap::fromImage(shown));
+        } catch (const std::exception&) {
+            preview->setText(QObject::tr("No preview"));
+        }
+    });
+}
+
+void PrepareFileDialog(QFileDialog& dialog, const FileDialogRequest& request) {
+    const QStringList filters = QtNameFilters(request.filter);
+    dialog.setNameFilters(filters);
+    if (!filters.isEmpty()) dialog.selectNameFilter(filters.front());
+    QString suffix = FromUtf8(request.defaultExtension);
+    if (suffix.startsWith(QLatin1Char('.'))) suffix.remove(0, 1);
+    dialog.setDefaultSuffix(suffix);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.setSizeGripEnabled(true);
+    if (!request.initialName.empty()) dialog.selectFile(FromUtf8(request.initialName));
+}
+
+QMessageBox::Icon QtIcon(MessageIcon icon) {
+    switch (icon) {
+        case MessageIcon::Information: return QMessageBox::Information;
+        case MessageIcon::Question: return QMessageBox::Question;
+        case MessageIcon::Warning: return QMessageBox::Warning;
+        case MessageIcon::Error: return QMessageBox::Critical;
+        case MessageIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+QStringList QtNameFilters(const std::string& filter) {
+    const QStringList parts = FromUtf8(filter).split(QLatin1Char('|'));
+    QStringList result;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& p : patterns) p = p.trimmed();
+        result << CaptionWords(parts[i]) + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                      QLatin1Char(')');
+    }
+    return result;
+}
+
+QString MessageBoxText(const std::string& text) {
+    QString shown = FromUtf8(text);
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
+std::string ErrorReportText(const std::string& message) {
+    std::string text = message;
+    if (text.empty() || text.back() != '.') text += '.';
+    text += "\n\nPress OK to ignore and risk data corruption.\nPress Cancel to kill the program.";
+    return text;
+}
+
+int QtUserInteraction::RunModal(QDialog& dialog) { return dialog.exec(); }
+
+std::optional<std::vector<std::string>> QtUserInteraction::ChooseFilesToOpen(const FileDialogRequest& request) {
+    QFileDialog dialog(parent_);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.allowMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    if (request.withImagePreview) {
+        // Qt's own dialog, because the preview is a widget placed beside its file list.
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        AddImagePreview(dialog);
+        dialog.resize(860, 500);
+    }
+    PrepareFileDialog(dialog, request);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    std::vector<std::string> paths;
+    for (const QString& path : dialog.selectedFiles()) paths.push_back(LocalPath(path));
+    if (paths.empty()) return std::nullopt;
+    return paths;
+}
+
+std::optional<std::string> QtUserInteraction::ChooseFileToSave(const FileDialogRequest& request) {
+    QFileDialog dialog(parent_);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+    PrepareFileDialog(dialog, request);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty()) return std::nullopt;
+    return LocalPath(files.front());
+}
+
+std::optional<std::uint32_t> QtUserInteraction::ChooseColour(std::uint32_t initial) {
+    const QColor start(int(initial & 0xFF), int((initial >> 8) & 0xFF), int((initial >> 16) & 0xFF));
+    const QColor chosen = QColorDialog::getColor(start, parent_);
+    if (!chosen.isValid()) return std::nullopt;
+    return std::uint32_t(chosen.red()) | (std::uint32_t(chosen.green()) << 8) |
+           (std::uint32_t(chosen.blue()) << 16);
+}
+
+Answer QtUserInteraction::AskYesNoCancel(const std::string& caption, const std::string& text) {
+    QMessageBox box(QMessageBox::Question, FromUtf8(caption), MessageBoxText(text),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent_);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+        case QMessageBox::Yes: return Answer::Yes;
+        case QMessageBox::No: return Answer::No;
+        default: return Answer::Cancel;
+    }
+}
+
+void QtUserInteraction::ShowMessage(const std::string& caption, const std::string& text, MessageIcon icon) {
+    QMessageBox box(QtIcon(icon), FromUtf8(caption), MessageBoxText(text), QMessageBox::Ok, parent_);
+    box.exec();
+}
+
+bool QtUserInteraction::ReportError(const std::string& message) {
+    QMessageBox box(QMessageBox::Critical, QString::fromUtf8(kApplicationTitle),
+                    MessageBoxText(ErrorReportText(message)), QMessageBox::Ok | QMessageBox::Cancel, parent_);
+    box.setDefaultButton(QMessageBox::Ok);
+    return box.exec() == QMessageBox::Ok;
+}
+
+void QtUserInteraction::SetClipboardText(const std::string& text) {
+    QApplication::clipboard()->setText(FromUtf8(text));
+}
+
+void QtUserInteraction::OpenDocument(const std::string& path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFile::decodeName(path.c_str())));
+}
+
+void QtUserInteraction::OpenAddress(const std::string& url) {
+    QDesktopServices::openUrl(QUrl(FromUtf8(url)));
+}
+
+void QtUserInteraction::StartCalculator() {
+    for (const char* program : kCalculatorPrograms) {
+        const QString found = QStandardPaths::findExecutable(QString::fromLatin1(program));
+        if (found.isEmpty()) continue;
+        QProcess::startDetached(found, {});
+        return;
+    }
+}
+
+}  // namespace tl

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+
+#include <QStringList>
+
+#include "dialogs/user_interaction.h"
+
+class QWidget;
+
+namespace tl {
+
+// The "Caption|*.a;*.b|Caption|*.c" filter form turned into Qt's name filters
+// ("Caption (*.a *.b)"). A caption that already ends in its own "(...)" pattern list keeps
+// its words only, so no filter shows its patterns twice.
+QStringList QtNameFilters(const std::string& filter);
+
+// Text for a Qt message box: our messages break lines with a lone carriage return, which
+// Qt's labels do not show as a line break.
+QString MessageBoxText(const std::string& text);
+
+// The general error report's text: the message with a full stop added when it has none, an
+// empty line, and the two sentences that explain the buttons.
+std::string ErrorReportText(const std::string& message);
+
+// The desktop implementation: Qt dialogs and message boxes, the clipboard, the default
+// applications of the desktop and the platform's calculator.
+class QtUserInteraction : public UserInteraction {
+public:
+    // parent: the window that owns dialogs and message boxes; may be set later.
+    explicit QtUserInteraction(QWidget* parent = nullptr) : parent_(parent) {}
+    void SetParentWindow(QWidget* parent) { parent_ = parent; }
+
+    int RunModal(QDialog& dialog) override;
+    std::optional<std::vector<std::string>> ChooseFilesToOpen(const FileDialogRequest& request) override;
+    std::optional<std::string> ChooseFileToSave(const FileDialogRequest& request) override;
+    std::optional<std::uint32_t> ChooseColour(std::uint32_t initial) override;
+    Answer AskYesNoCancel(const std::string& caption, const std::string& text) override;
+    void ShowMessage(const std::string& caption, const std::string& text, MessageIcon icon) override;
+    bool ReportError(const std::string& message) override;
+    void SetClipboardText(const std::string& text) override;
+    void OpenDocument(const std::string& path) override;
+    void OpenAddress(const std::string& url) override;
+    void StartCalculator() override;
+
+private:
+    QWidget* parent_;
+};
+
+}  // namespace tl

@@ -1,0 +1,470 @@
+#include "app/sprites_form.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/app_settings.h"
+#include "app/sheet_zone.h"
+#include "dialogs/about_form.h"
+#include "dialogs/code_form.h"
+#include "dialogs/eximages_form.h"
+#include "dialogs/grid_form.h"
+#include "dialogs/guarded_command.h"
+#include "dialogs/load_form.h"
+#include "dialogs/new_form.h"
+
+namespace tl {
+namespace {
+
+constexpr int kPositionLimit = 2048;
+
+// A flat, non-clickable caption bar over a group of controls.
+QLabel* CaptionBar(const char* text, QWidget* parent) {
+    auto* bar = new QLabel(QString::fromUtf8(text), parent);
+    bar->setStyleSheet(QStringLiteral("QLabel { background-color: palette(button); border: 1px solid palette(mid);"
+                                      " padding: 2px 4px; font-weight: bold; }"));
+    return bar;
+}
+
+QToolButton* IconButton(AppIcon icon, const char* name, const char* tooltip, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setObjectName(QString::fromUtf8(name));
+    button->setIcon(MakeIcon(icon));
+    button->setIconSize(QSize(20, 20));
+    button->setToolTip(QString::fromUtf8(tooltip));
+    button->setAutoRaise(true);
+    return button;
+}
+
+QSpinBox* NumberField(const char* name, int minimum, int maximum, int value, QWidget* parent) {
+    auto* field = new QSpinBox(parent);
+    field->setObjectName(QString::fromUtf8(name));
+    field->setRange(minimum, maximum);
+    field->setValue(value);
+    return field;
+}
+
+}  // namespace
+
+TMainForm::TMainForm(UserInteraction& ui, AppEnvironment environment, QWidget* parent)
+    : QMainWindow(parent), ui_(ui), environment_(std::move(environment)), view_(document_) {
+    FormCreate();
+}
+
+TMainForm::~TMainForm() {
+    // The widgets go after the document; nothing may reach the document through them then.
+    destroying_ = true;
+    document_.RemoveObserver(this);
+}
+
+void TMainForm::FormCreate() {
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QString::fromUtf8(kMainCaption));
+    setWindowIcon(QIcon(ApplicationPicture()));
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(12);
+    setFont(font);
+
+    // Document, grid and view start with their own defaults: a vertical 512 x 512 sheet
+    // without padding, class prefix or extra code; 32 x 32 grid cells.
+    document_.AddObserver(this);
+    spriteIcon_ = MakeIcon(AppIcon::Sprite);
+
+    buildMenus();
+
+    auto* central = new QWidget(this);
+    auto* layout = new QHBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    SpritePanel = buildSpritePanel();
+    ScrollBox1 = new QScrollArea(central);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->setWidgetResizable(false);
+    ScrollBox1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Zone = new SheetZone(view_, grid_);
+    Zone->SheetSizeChanged(document_.ZoneW(), document_.ZoneH());
+    Zone->SetMouseHandlers(
+        [this](Qt::MouseButton, Qt::KeyboardModifiers, QPoint point) {
+            RunCommand([this, point] { ZoneMouseDown(point); });
+        },
+        [this](Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPoint point) {
+            RunCommand([this, buttons, modifiers, point] { ZoneMouseMove(buttons, modifiers, point); });
+        });
+    ScrollBox1->setWidget(Zone);
+    LayerPanel = buildSheetPanel();
+    layout->addWidget(SpritePanel);
+    layout->addWidget(ScrollBox1, 1);
+    layout->addWidget(LayerPanel);
+    setCentralWidget(central);
+
+    Status = new QLabel(QString::fromUtf8(kStartStatusText));
+    Status->setObjectName(QStringLiteral("Status"));
+    statusBar()->addWidget(Status, 1);
+
+    // Nothing to edit before New or Open.
+    SpritePanel->hide();
+    LayerPanel->hide();
+    SavePrj->setEnabled(false);
+    InsertLayer->setEnabled(false);
+    DelLayerItem->setEnabled(false);
+    ProjectOptions->setEnabled(false);
+    AddLayer->setEnabled(false);
+    DelLayer->setEnabled(false);
+
+    GridBox = new TGridBox(ui_, this);
+    connect(GridBox, &TGridBox::noBackgroundChanged, this, [this](bool none) { grid_.NoBackground = none; });
+    const auto setStatus = [this](const std::string& text) { SetStatusText(text); };
+    SpritesBox = new TSpritesBox(document_, ui_, setStatus, this);
+    CodeBox = new TCodeBox(document_, ui_, setStatus, this);
+    NewBox = new TNewBox(this);
+    connect(NewBox, &TNewBox::verticalChanged, this, [this](bool vertical) { document_.Vertical = vertical; });
+    connect(NewBox, &TNewBox::gridRequested, this, [this] { RunCommand([this] { ConfigGridClick(); }); });
+    LoadBox = new TLoadBox(this);
+    AboutBox = new TAboutBox(ApplicationPicture(), [this] { RunCommand([this] { OpenWWWClick(); }); }, this);
+
+    resize(702, 506);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect desktop = screen->availableGeometry();
+        move(desktop.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+QAction* TMainForm::addCommand(QMenu* menu, const char* name, const char* caption, const QKeySequence& shortcut,
+                               AppIcon icon, std::function<void()> handler) {
+    QAction* action = menu->addAction(MakeIcon(icon), QString::fromUtf8(caption));
+    action->setObjectName(QString::fromUtf8(name));
+    action->setShortcut(shortcut);
+    connect(action, &QAction::triggered, this, [this, handler = std::move(handler)] { RunCommand(handler); });
+    return action;
+}
+
+void TMainForm::wireButton(QAbstractButton* button, std::function<void()> handler) {
+    connect(button, &QAbstractButton::clicked, this, [this, handler = std::move(handler)] { RunCommand(handler); });
+}
+
+void TMainForm::buildMenus() {
+    FileMenu = menuBar()->addMenu(QStringLiteral("File"));
+    FileMenu->setObjectName(QStringLiteral("FileMenu"));
+    EditMenu = menuBar()->addMenu(QStringLiteral("Edit"));
+    EditMenu->setObjectName(QStringLiteral("EditMenu"));
+    HelpMenu = menuBar()->addMenu(QStringLiteral("Help"));
+    HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
+
+    MakeNew = addCommand(FileMenu, "MakeNew", "&New sprite sheet...", QKeySequence(Qt::CTRL | Qt::Key_N),
+                         AppIcon::NewSheet, [this] { MakeNewClick(); });
+    FileMenu->addSeparator();
+    SavePrj = addCommand(FileMenu, "SavePrj", "Save Project", QKeySequence(), AppIcon::SaveProject,
+                         [this] { SavePrjClick(); });
+    LoadPrj = addCommand(FileMenu, "LoadPrj", "Open Project", QKeySequence(), AppIcon::OpenProject,
+                         [this] { LoadPrjClick(); });
+    FileMenu->addSeparator();
+    ExportCSSCode = addCommand(FileMenu, "ExportCSSCode", "Export &CSS/HTML Code", QKeySequence(Qt::CTRL | Qt::Key_H),
+                               AppIcon::Code, [this] { ExportCSSCodeClick(); });
+    ExportZIPPack = addCommand(FileMenu, "ExportZIPPack", "Export &ZIP Archive", QKeySequence(Qt::CTRL | Qt::Key_Z),
+                               AppIcon::Zip, [this] { ExportZIPPackClick(); });
+    ExportImage = addCommand(FileMenu, "ExportImage", "&Export sprite sheet", QKeySequence(Qt::CTRL | Qt::Key_S),
+                             AppIcon::ExportImage, [this] { ExportImageClick(); });
+    FileMenu->addSeparator();
+    CloseApp = addCommand(FileMenu, "CloseApp", "&Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), AppIcon::Quit,
+                          [this] { CloseAppClick(); });
+    connect(FileMenu, &QMenu::aboutToShow, this, [this] { RunCommand([this] { FileMenuClick(); }); });
+
+    InsertLayer = addCommand(EditMenu, "InsertLayer", "&Add Sprite Layer", QKeySequence(Qt::CTRL | Qt::Key_I),
+                             AppIcon::AddSprite, [this] { InsertLayerClick(); });
+    DelLayerItem = addCommand(EditMenu, "DelLayerItem", "&Remove Sprite Layer", QKeySequence(Qt::CTRL | Qt::Key_D),
+                              AppIcon::RemoveSprite, [this] { DelLayerClick(); });
+    EditMenu->addSeparator();
+    ConfigGrid = addCommand(EditMenu, "ConfigGrid", "Configure &Grid", QKeySequence(Qt::Key_F4), AppIcon::Grid,
+                            [this] { ConfigGridClick(); });
+    ProjectOptions = addCommand(EditMenu, "ProjectOptions", "&Project Properties", QKeySequence(Qt::Key_F2),
+                                AppIcon::Properties, [this] { ProjectOptionsClick(); });
+    EditMenu->addSeparator();
+    MenuItem3 = addCommand(EditMenu, "MenuItem3", "Open Calculator", QKeySequence(), AppIcon::Calculator,
+                           [this] { MenuItem3Click(); });
+
+    OpenHelp = addCommand(HelpMenu, "OpenHelp", "Show &Help...", QKeySequence(Qt::Key_F1), AppIcon::Help,
+                          [this] { OpenHelpClick(); });
+    ShowAboutBox = addCommand(HelpMenu, "ShowAboutBox", "About...", QKeySequence(), AppIcon::About,
+                              [this] { ShowAboutBoxClick(); });
+    HelpMenu->addSeparator();
+    OpenWWW = addCommand(HelpMenu, "OpenWWW", "Website", QKeySequence(), AppIcon::Website, [this] { OpenWWWClick(); });
+    OpenFB = addCommand(HelpMenu, "OpenFB", "&Facebook", QKeySequence(), AppIcon::Facebook, [this] { OpenFBClick(); });
+}
+
+QWidget* TMainForm::buildSpritePanel() {
+    auto* panel = new QWidget;
+    panel->setObjectName(QStringLiteral("SpritePanel"));
+    panel->setFixedWidth(192);
+
+    NameBox = new QLineEdit(panel);
+    NameBox->setObjectName(QStringLiteral("NameBox"));
+    NameBox->setToolTip(
+        QStringLiteral("The sprite's name becomes its CSS class name, so it cannot start with a digit"));
+    NameBox->installEventFilter(this);
+    connect(NameBox, &QLineEdit::textChanged, this, [this] { RunCommand([this] { NameBoxChange(); }); });
+
+    MoveUp = IconButton(AppIcon::ArrowUp, "MoveUp", "Move up by one grid cell", panel);
+    MoveLeft = IconButton(AppIcon::ArrowLeft, "MoveLeft", "Move left by one grid cell", panel);
+    MoveRight = IconButton(AppIcon::ArrowRight, "MoveRight", "Move right by one grid cell", panel);
+    MoveDown = IconButton(AppIcon::ArrowDown, "MoveDown", "Move down by one grid cell", panel);
+    wireButton(MoveUp, [this] { MoveUpClick(); });
+    wireButton(MoveLeft, [this] { MoveLeftClick(); });
+    wireButton(MoveRight, [this] { MoveRightClick(); });
+    wireButton(MoveDown, [this] { MoveDownClick(); });
+
+    PosX = NumberField("PosX", -kPositionLimit, kPositionLimit, 0, panel);
+    PosY = NumberField("PosY", -kPositionLimit, kPositionLimit, 0, panel);
+    connect(PosX, &QSpinBox::valueChanged, this, [this] { RunCommand([this] { PosXChange(); }); });
+    connect(PosY, &QSpinBox::valueChanged, this, [this] { RunCommand([this] { PosYChange(); }); });
+
+    DelSprite = new QPushButton(MakeIcon(AppIcon::RemoveSprite), QStringLiteral("Delete Sprite"), panel);
+    DelSprite->setObjectName(QStringLiteral("DelSprite"));
+    wireButton(DelSprite, [this] { DelLayerClick(); });
+    AddLayer2 = new QPushButton(MakeIcon(AppIcon::Grid), QStringLiteral("Configure Grid"), panel);
+    AddLayer2->setObjectName(QStringLiteral("AddLayer2"));
+    wireButton(AddLayer2, [this] { ConfigGridClick(); });
+    InfoBnt = IconButton(AppIcon::Info, "InfoBnt", "How to move sprites", panel);
+    wireButton(InfoBnt, [this] { InfoBntClick(); });
+
+    auto* arrows = new QGridLayout;
+    arrows->addWidget(MoveUp, 0, 1);
+    arrows->addWidget(MoveLeft, 1, 0);
+    arrows->addWidget(MoveRight, 1, 2);
+    arrows->addWidget(MoveDown, 2, 1);
+
+    auto* position = new QGridLayout;
+    position->addWidget(CaptionBar("X", panel), 0, 0);
+    position->addWidget(PosX, 0, 1);
+    position->addWidget(CaptionBar("Y", panel), 1, 0);
+    position->addWidget(PosY, 1, 1);
+    position->setColumnStretch(1, 1);
+
+    auto* layout = new QVBoxLayout(panel);
+    layout->addWidget(new QLabel(QStringLiteral("Sprite Name:"), panel));
+    layout->addWidget(NameBox);
+    layout->addLayout(arrows);
+    layout->addWidget(CaptionBar("Position", panel));
+    layout->addLayout(position);
+    layout->addWidget(DelSprite);
+    layout->addWidget(AddLayer2);
+    layout->addWidget(InfoBnt, 0, Qt::AlignLeft);
+    layout->addStretch();
+    return panel;
+}
+
+QWidget* TMainForm::buildSheetPanel() {
+    auto* panel = new QWidget;
+    panel->setObjectName(QStringLiteral("LayerPanel"));
+    panel->setFixedWidth(177);
+
+    ZoneW = NumberField("ZoneW", kSheetSizeFieldMin, kSheetSizeFieldMax, document_.ZoneW(), panel);
+    ZoneH = NumberField("ZoneH", kSheetSizeFieldMin, kSheetSizeFieldMax, document_.ZoneH(), panel);
+    connect(ZoneW, &QSpinBox::valueChanged, this, [this] { RunCommand([this] { ZoneWChange(); }); });
+    connect(ZoneH, &QSpinBox::valueChanged, this, [this] { RunCommand([this] { ZoneHChange(); }); });
+
+    LayerList = new QListWidget(panel);
+    LayerList->setObjectName(QStringLiteral("LayerList"));
+    LayerList->setSelectionMode(QAbstractItemView::SingleSelection);
+    LayerList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    LayerList->setIconSize(QSize(16, 16));
+    LayerList->setUniformItemSizes(true);
+    connect(LayerList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected) {
+                RunCommand([this, selected] { LayerListSelectItem(selected); });
+            });
+
+    auto* tools = new QToolBar(panel);
+    tools->setIconSize(QSize(20, 20));
+    AddLayer = IconButton(AppIcon::AddSprite, "AddLayer", "Add Sprite Layer", tools);
+    DelLayer = IconButton(AppIcon::RemoveSprite, "DelLayer", "Remove Sprite Layer", tools);
+    tools->addWidget(AddLayer);
+    tools->addWidget(DelLayer);
+    wireButton(AddLayer, [this] { InsertLayerClick(); });
+    wireButton(DelLayer, [this] { DelLayerClick(); });
+
+    auto* size = new QGridLayout;
+    size->addWidget(new QLabel(QStringLiteral("Width"), panel), 0, 0);
+    size->addWidget(ZoneW, 0, 1);
+    size->addWidget(new QLabel(QStringLiteral("Height"), panel), 1, 0);
+    size->addWidget(ZoneH, 1, 1);
+    size->setColumnStretch(1, 1);
+
+    auto* layout = new QVBoxLayout(panel);
+    layout->addWidget(CaptionBar("Background Size:", panel));
+    layout->addLayout(size);
+    layout->addWidget(CaptionBar("Sprites", panel));
+    layout->addWidget(LayerList, 1);
+    layout->addWidget(tools);
+    return panel;
+}
+
+void TMainForm::RunCommand(const std::function<void()>& command) {
+    if (destroying_) return;
+    ++commandDepth_;
+    RunGuarded(ui_, command);
+    // Render once when the outermost command ends, so a failure to render is reported too.
+    if (commandDepth_ == 1) RunGuarded(ui_, [this] { Zone->RenderIfDirty(); });
+    --commandDepth_;
+}
+
+std::string TMainForm::StatusText() const { return Status->text().toStdString(); }
+
+void TMainForm::SetStatusText(const std::string& text) { Status->setText(QString::fromStdString(text)); }
+
+// ---- enabling ------------------------------------------------------------------------------
+
+void TMainForm::FileMenuClick() {
+    if (document_.SpriteCount() == 0) {
+        ExportCSSCode->setEnabled(false);
+        ExportZIPPack->setEnabled(false);
+        ExportImage->setEnabled(false);
+    } else {
+        ExportCSSCode->setEnabled(true);
+        ExportZIPPack->setEnabled(true);
+        ExportImage->setEnabled(true);
+        // Nothing disables it again: a sheet once seen with sprites can always be saved.
+        SavePrj->setEnabled(true);
+    }
+}
+
+void TMainForm::enableSheetCommands() {
+    AddLayer->setEnabled(true);
+    InsertLayer->setEnabled(true);
+    ProjectOptions->setEnabled(true);
+}
+
+// ---- closing -------------------------------------------------------------------------------
+
+void TMainForm::CloseAppClick() { close(); }
+
+bool TMainForm::FormCloseQuery() {
+    switch (AskToSaveChanges()) {
+        case Answer::Cancel: return false;
+        case Answer::Yes: return SavePrjClick();
+        case Answer::No: break;
+    }
+    return true;
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    // A save that fails is reported and keeps the window open, as a cancelled one does.
+    bool mayClose = false;
+    RunCommand([this, &mayClose] { mayClose = FormCloseQuery(); });
+    if (!mayClose) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    emit closed();
+}
+
+// ---- small commands ------------------------------------------------------------------------
+
+void TMainForm::OpenHelpClick() {
+    const QString folder = environment_.programFolder.empty() ? QCoreApplication::applicationDirPath()
+                                                              : QString::fromStdString(environment_.programFolder);
+    const QString help = folder + QLatin1Char('/') + QString::fromUtf8(kHelpFileName);
+    if (QFileInfo(help).isFile()) {
+        ui_.OpenDocument(help.toStdString());
+        return;
+    }
+    ui_.ShowMessage("App component missing",
+                    "Missing help file! I can't find the \"tessaloom.chm\"\r"
+                    "Well it could be worse,but I guess you should reinstall program.",
+                    MessageIcon::Information);
+}
+
+void TMainForm::OpenWWWClick() { ui_.OpenAddress(kWebsiteAddress); }
+
+void TMainForm::OpenFBClick() { ui_.OpenAddress(kFacebookAddress); }
+
+void TMainForm::MenuItem3Click() { ui_.StartCalculator(); }
+
+void TMainForm::ShowAboutBoxClick() { ui_.RunModal(*AboutBox); }
+
+void TMainForm::InfoBntClick() {
+    ui_.ShowMessage(kApplicationTitle,
+                    "*You can move layers freely by holding CTRL and draging\r\r"
+                    "by holding mouse Left button.\r"
+                    "*When padding is set the grid is ignored when\r"
+                    "using a movement arrows above.",
+                    MessageIcon::None);
+}
+
+void TMainForm::ExportImageClick() { SpritesBox->Execute(); }
+
+void TMainForm::ExportCSSCodeClick() { CodeBox->Open(); }
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == NameBox && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!NameBoxKeyPress(key->text(), key->key())) return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- the sprite list and the view follow the document ---------------------------------------
+
+void TMainForm::SpriteAdded(int index) {
+    auto* row = new QListWidgetItem(spriteIcon_, QString::fromStdString(document_.Sprite(index).Name));
+    row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    LayerList->insertItem(index, row);
+}
+
+void TMainForm::SpriteRemoved(int index) {
+    // Qt makes a neighbouring row current when the current one goes, and in single selection
+    // that selects it; a removal leaves no sprite selected, so that selection is undone
+    // before anyone hears of it.
+    QItemSelectionModel* selection = LayerList->selectionModel();
+    const QSignalBlocker block(selection);
+    delete LayerList->takeItem(index);
+    selection->clear();
+}
+
+void TMainForm::SpriteRenamed(int index) {
+    if (QListWidgetItem* row = LayerList->item(index)) row->setText(QString::fromStdString(document_.Sprite(index).Name));
+}
+
+void TMainForm::SpritesCleared() { LayerList->clear(); }
+
+void TMainForm::SheetResized() {
+    Zone->SheetSizeChanged(document_.ZoneW(), document_.ZoneH());
+    // The fields show the size as far as they can (a grown sheet may pass their 2048) without
+    // resizing the sheet back to what they show.
+    setSizeFields(document_.ZoneW(), document_.ZoneH());
+}
+
+void TMainForm::SelectionChanged() {
+    QItemSelectionModel* selection = LayerList->selectionModel();
+    const std::optional<int> index = document_.SelectedIndex();
+    if (!index) {
+        if (selection->hasSelection()) selection->clearSelection();
+        return;
+    }
+    const QModelIndex row = LayerList->model()->index(*index, 0);
+    if (selection->isSelected(row) && selection->selectedRows().size() == 1) return;
+    selection->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
+}
+
+}  // namespace tl
