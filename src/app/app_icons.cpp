@@ -37,7 +37,8 @@ void Folder(QPainter& p) {
     p.drawRect(QRectF(3, 6, 10, 4));
 }
 
-void Glyph(QPainter& p, const QString& text, const QColor& colour, int pixelSize, QRectF box = QRectF(0, 0, kSide, kSide)) {
+void Glyph(QPainter& p, const QString& text, const QColor& colour, int pixelSize,
+           QRectF box = QRectF(0, 0, kSide, kSide)) {
     QFont font = p.font();
     font.setPixelSize(pixelSize);
     font.setBold(true);
@@ -184,10 +185,18 @@ void Draw(QPainter& p, AppIcon icon) {
             p.drawRoundedRect(QRectF(3, 3, 26, 26), 5, 5);
             Glyph(p, QStringLiteral("f"), Qt::white, 24, QRectF(6, 4, 24, 28));
             break;
-        case AppIcon::ArrowUp: Arrow(p, 0); break;
-        case AppIcon::ArrowRight: Arrow(p, 90); break;
-        case AppIcon::ArrowDown: Arrow(p, 180); break;
-        case AppIcon::ArrowLeft: Arrow(p, 270); break;
+        case AppIcon::ArrowUp:
+            Arrow(p, 0);
+            break;
+        case AppIcon::ArrowRight:
+            Arrow(p, 90);
+            break;
+        case AppIcon::ArrowDown:
+            Arrow(p, 180);
+            break;
+        case AppIcon::ArrowLeft:
+            Arrow(p, 270);
+            break;
         case AppIcon::Sprite:
             Tiles(p, 2, 2, 28);
             break;

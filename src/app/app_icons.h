@@ -6,10 +6,28 @@
 namespace tl {
 
 enum class AppIcon {
-    NewSheet, SaveProject, OpenProject, Code, Zip, ExportImage, Quit,
-    AddSprite, RemoveSprite, Grid, Properties, Calculator,
-    Help, About, Website, Facebook,
-    ArrowUp, ArrowDown, ArrowLeft, ArrowRight, Info, Sprite,
+    NewSheet,
+    SaveProject,
+    OpenProject,
+    Code,
+    Zip,
+    ExportImage,
+    Quit,
+    AddSprite,
+    RemoveSprite,
+    Grid,
+    Properties,
+    Calculator,
+    Help,
+    About,
+    Website,
+    Facebook,
+    ArrowUp,
+    ArrowDown,
+    ArrowLeft,
+    ArrowRight,
+    Info,
+    Sprite,
 };
 
 // The small pictures of the menu entries, tool buttons and sprite rows, drawn once.

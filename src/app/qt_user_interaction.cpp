@@ -16,8 +16,8 @@
 #include <QUrl>
 
 #include "app/app_settings.h"
+#include "app/sheet_zone.h"
 #include "codecs/image_decoder.h"
-#include "dialogs/rgba_qimage.h"
 
 namespace tl {
 namespace {
@@ -54,11 +54,13 @@ void AddImagePreview(QFileDialog& dialog) {
         const QFileInfo info(path);
         if (!info.isFile() || info.size() > kMaxPreviewFileBytes) return;
         try {
-            const QImage image = ToQImage(LoadImageFile(LocalPath(path)));
-            QImage shown = image;
-            if (image.width() > kPreviewSide || image.height() > kPreviewSide) {
-                shown = image.scaled(kPreviewSide, kPreviewSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            }
+            const RgbaImage decoded = LoadImageFile(LocalPath(path));
+            const QImage image = WrapForPainting(decoded);
+            // Scaled or copied, the shown picture owns its pixels before decoded goes.
+            const QImage shown =
+                image.width() > kPreviewSide || image.height() > kPreviewSide
+                    ? image.scaled(kPreviewSide, kPreviewSide, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                    : image.copy();
             preview->setPixmap(QPixmap::fromImage(shown));
         } catch (const std::exception&) {
             preview->setText(QObject::tr("No preview"));
@@ -80,11 +82,16 @@ void PrepareFileDialog(QFileDialog& dialog, const FileDialogRequest& request) {
 
 QMessageBox::Icon QtIcon(MessageIcon icon) {
     switch (icon) {
-        case MessageIcon::Information: return QMessageBox::Information;
-        case MessageIcon::Question: return QMessageBox::Question;
-        case MessageIcon::Warning: return QMessageBox::Warning;
-        case MessageIcon::Error: return QMessageBox::Critical;
-        case MessageIcon::None: break;
+        case MessageIcon::Information:
+            return QMessageBox::Information;
+        case MessageIcon::Question:
+            return QMessageBox::Question;
+        case MessageIcon::Warning:
+            return QMessageBox::Warning;
+        case MessageIcon::Error:
+            return QMessageBox::Critical;
+        case MessageIcon::None:
+            break;
     }
     return QMessageBox::NoIcon;
 }
@@ -119,7 +126,8 @@ std::string ErrorReportText(const std::string& message) {
 
 int QtUserInteraction::RunModal(QDialog& dialog) { return dialog.exec(); }
 
-std::optional<std::vector<std::string>> QtUserInteraction::ChooseFilesToOpen(const FileDialogRequest& request) {
+std::optional<std::vector<std::string>> QtUserInteraction::ChooseFilesToOpen(
+    const FileDialogRequest& request) {
     QFileDialog dialog(parent_);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(request.allowMultiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
@@ -162,9 +170,12 @@ Answer QtUserInteraction::AskYesNoCancel(const std::string& caption, const std::
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent_);
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {
-        case QMessageBox::Yes: return Answer::Yes;
-        case QMessageBox::No: return Answer::No;
-        default: return Answer::Cancel;
+        case QMessageBox::Yes:
+            return Answer::Yes;
+        case QMessageBox::No:
+            return Answer::No;
+        default:
+            return Answer::Cancel;
     }
 }
 

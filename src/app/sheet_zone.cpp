@@ -1,8 +1,8 @@
 #include "app/sheet_zone.h"
 
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 
 namespace tl {
 

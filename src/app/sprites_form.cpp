@@ -42,8 +42,9 @@ constexpr int kPositionLimit = 2048;
 // A flat, non-clickable caption bar over a group of controls.
 QLabel* CaptionBar(const char* text, QWidget* parent) {
     auto* bar = new QLabel(QString::fromUtf8(text), parent);
-    bar->setStyleSheet(QStringLiteral("QLabel { background-color: palette(button); border: 1px solid palette(mid);"
-                                      " padding: 2px 4px; font-weight: bold; }"));
+    bar->setStyleSheet(
+        QStringLiteral("QLabel { background-color: palette(button); border: 1px solid palette(mid);"
+                       " padding: 2px 4px; font-weight: bold; }"));
     return bar;
 }
 
@@ -138,10 +139,12 @@ void TMainForm::FormCreate() {
     SpritesBox = new TSpritesBox(document_, ui_, setStatus, this);
     CodeBox = new TCodeBox(document_, ui_, setStatus, this);
     NewBox = new TNewBox(this);
-    connect(NewBox, &TNewBox::verticalChanged, this, [this](bool vertical) { document_.Vertical = vertical; });
+    connect(NewBox, &TNewBox::verticalChanged, this,
+            [this](bool vertical) { document_.Vertical = vertical; });
     connect(NewBox, &TNewBox::gridRequested, this, [this] { RunCommand([this] { ConfigGridClick(); }); });
     LoadBox = new TLoadBox(this);
-    AboutBox = new TAboutBox(ApplicationPicture(), [this] { RunCommand([this] { OpenWWWClick(); }); }, this);
+    AboutBox = new TAboutBox(
+        ApplicationPicture(), [this] { RunCommand([this] { OpenWWWClick(); }); }, this);
 
     resize(702, 506);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -150,8 +153,8 @@ void TMainForm::FormCreate() {
     }
 }
 
-QAction* TMainForm::addCommand(QMenu* menu, const char* name, const char* caption, const QKeySequence& shortcut,
-                               AppIcon icon, std::function<void()> handler) {
+QAction* TMainForm::addCommand(QMenu* menu, const char* name, const char* caption,
+                               const QKeySequence& shortcut, AppIcon icon, std::function<void()> handler) {
     QAction* action = menu->addAction(MakeIcon(icon), QString::fromUtf8(caption));
     action->setObjectName(QString::fromUtf8(name));
     action->setShortcut(shortcut);
@@ -160,7 +163,8 @@ QAction* TMainForm::addCommand(QMenu* menu, const char* name, const char* captio
 }
 
 void TMainForm::wireButton(QAbstractButton* button, std::function<void()> handler) {
-    connect(button, &QAbstractButton::clicked, this, [this, handler = std::move(handler)] { RunCommand(handler); });
+    connect(button, &QAbstractButton::clicked, this,
+            [this, handler = std::move(handler)] { RunCommand(handler); });
 }
 
 void TMainForm::buildMenus() {
@@ -179,12 +183,15 @@ void TMainForm::buildMenus() {
     LoadPrj = addCommand(FileMenu, "LoadPrj", "Open Project", QKeySequence(), AppIcon::OpenProject,
                          [this] { LoadPrjClick(); });
     FileMenu->addSeparator();
-    ExportCSSCode = addCommand(FileMenu, "ExportCSSCode", "Export &CSS/HTML Code", QKeySequence(Qt::CTRL | Qt::Key_H),
-                               AppIcon::Code, [this] { ExportCSSCodeClick(); });
-    ExportZIPPack = addCommand(FileMenu, "ExportZIPPack", "Export &ZIP Archive", QKeySequence(Qt::CTRL | Qt::Key_Z),
-                               AppIcon::Zip, [this] { ExportZIPPackClick(); });
-    ExportImage = addCommand(FileMenu, "ExportImage", "&Export sprite sheet", QKeySequence(Qt::CTRL | Qt::Key_S),
-                             AppIcon::ExportImage, [this] { ExportImageClick(); });
+    ExportCSSCode =
+        addCommand(FileMenu, "ExportCSSCode", "Export &CSS/HTML Code", QKeySequence(Qt::CTRL | Qt::Key_H),
+                   AppIcon::Code, [this] { ExportCSSCodeClick(); });
+    ExportZIPPack =
+        addCommand(FileMenu, "ExportZIPPack", "Export &ZIP Archive", QKeySequence(Qt::CTRL | Qt::Key_Z),
+                   AppIcon::Zip, [this] { ExportZIPPackClick(); });
+    ExportImage =
+        addCommand(FileMenu, "ExportImage", "&Export sprite sheet", QKeySequence(Qt::CTRL | Qt::Key_S),
+                   AppIcon::ExportImage, [this] { ExportImageClick(); });
     FileMenu->addSeparator();
     CloseApp = addCommand(FileMenu, "CloseApp", "&Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), AppIcon::Quit,
                           [this] { CloseAppClick(); });
@@ -192,11 +199,12 @@ void TMainForm::buildMenus() {
 
     InsertLayer = addCommand(EditMenu, "InsertLayer", "&Add Sprite Layer", QKeySequence(Qt::CTRL | Qt::Key_I),
                              AppIcon::AddSprite, [this] { InsertLayerClick(); });
-    DelLayerItem = addCommand(EditMenu, "DelLayerItem", "&Remove Sprite Layer", QKeySequence(Qt::CTRL | Qt::Key_D),
-                              AppIcon::RemoveSprite, [this] { DelLayerClick(); });
+    DelLayerItem =
+        addCommand(EditMenu, "DelLayerItem", "&Remove Sprite Layer", QKeySequence(Qt::CTRL | Qt::Key_D),
+                   AppIcon::RemoveSprite, [this] { DelLayerClick(); });
     EditMenu->addSeparator();
-    ConfigGrid = addCommand(EditMenu, "ConfigGrid", "Configure &Grid", QKeySequence(Qt::Key_F4), AppIcon::Grid,
-                            [this] { ConfigGridClick(); });
+    ConfigGrid = addCommand(EditMenu, "ConfigGrid", "Configure &Grid", QKeySequence(Qt::Key_F4),
+                            AppIcon::Grid, [this] { ConfigGridClick(); });
     ProjectOptions = addCommand(EditMenu, "ProjectOptions", "&Project Properties", QKeySequence(Qt::Key_F2),
                                 AppIcon::Properties, [this] { ProjectOptionsClick(); });
     EditMenu->addSeparator();
@@ -208,8 +216,10 @@ void TMainForm::buildMenus() {
     ShowAboutBox = addCommand(HelpMenu, "ShowAboutBox", "About...", QKeySequence(), AppIcon::About,
                               [this] { ShowAboutBoxClick(); });
     HelpMenu->addSeparator();
-    OpenWWW = addCommand(HelpMenu, "OpenWWW", "Website", QKeySequence(), AppIcon::Website, [this] { OpenWWWClick(); });
-    OpenFB = addCommand(HelpMenu, "OpenFB", "&Facebook", QKeySequence(), AppIcon::Facebook, [this] { OpenFBClick(); });
+    OpenWWW = addCommand(HelpMenu, "OpenWWW", "Website", QKeySequence(), AppIcon::Website,
+                         [this] { OpenWWWClick(); });
+    OpenFB = addCommand(HelpMenu, "OpenFB", "&Facebook", QKeySequence(), AppIcon::Facebook,
+                        [this] { OpenFBClick(); });
 }
 
 QWidget* TMainForm::buildSpritePanel() {
@@ -360,9 +370,12 @@ void TMainForm::CloseAppClick() { close(); }
 
 bool TMainForm::FormCloseQuery() {
     switch (AskToSaveChanges()) {
-        case Answer::Cancel: return false;
-        case Answer::Yes: return SavePrjClick();
-        case Answer::No: break;
+        case Answer::Cancel:
+            return false;
+        case Answer::Yes:
+            return SavePrjClick();
+        case Answer::No:
+            break;
     }
     return true;
 }
@@ -382,8 +395,9 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 // ---- small commands ------------------------------------------------------------------------
 
 void TMainForm::OpenHelpClick() {
-    const QString folder = environment_.programFolder.empty() ? QCoreApplication::applicationDirPath()
-                                                              : QString::fromStdString(environment_.programFolder);
+    const QString folder = environment_.programFolder.empty()
+                               ? QCoreApplication::applicationDirPath()
+                               : QString::fromStdString(environment_.programFolder);
     const QString help = folder + QLatin1Char('/') + QString::fromUtf8(kHelpFileName);
     if (QFileInfo(help).isFile()) {
         ui_.OpenDocument(help.toStdString());
@@ -443,7 +457,8 @@ void TMainForm::SpriteRemoved(int index) {
 }
 
 void TMainForm::SpriteRenamed(int index) {
-    if (QListWidgetItem* row = LayerList->item(index)) row->setText(QString::fromStdString(document_.Sprite(index).Name));
+    if (QListWidgetItem* row = LayerList->item(index))
+        row->setText(QString::fromStdString(document_.Sprite(index).Name));
 }
 
 void TMainForm::SpritesCleared() { LayerList->clear(); }

@@ -1,12 +1,11 @@
 #pragma once
 
+#include <QMainWindow>
+#include <QPoint>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-
-#include <QMainWindow>
-#include <QPoint>
 
 #include "app/app_icons.h"
 #include "dialogs/user_interaction.h"

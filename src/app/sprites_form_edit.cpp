@@ -1,9 +1,6 @@
 // The editing commands of the main window: adding and removing sprites, selecting, naming
 // and moving them, the sheet size, New, Project Properties and the grid.
 
-#include <algorithm>
-#include <exception>
-
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QItemSelectionModel>
@@ -12,6 +9,8 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
+#include <algorithm>
+#include <exception>
 
 #include "app/app_settings.h"
 #include "app/sheet_zone.h"
@@ -37,7 +36,9 @@ constexpr const char* kPictureFilter =
 constexpr int kPositionLimit = 2048;
 
 // Positions are 32-bit, as in project files; a step past the limit wraps.
-std::int32_t Wrap32(std::int64_t value) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(value)); }
+std::int32_t Wrap32(std::int64_t value) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value));
+}
 
 // The position a field stands for. A field cannot show a position beyond its range and then
 // shows its limit; that shown limit stands for the sprite's real position, so that showing a
@@ -229,12 +230,14 @@ void TMainForm::resizeSheetToSizeFields() { document_.ResizeSheet(ZoneW->value()
 
 void TMainForm::MakeNewClick() {
     switch (AskToSaveChanges()) {
-        case Answer::Cancel: return;
+        case Answer::Cancel:
+            return;
         case Answer::Yes:
             // The user asked to keep the changes: without a saved file there is no new sheet.
             if (!SavePrjClick()) return;
             break;
-        case Answer::No: break;
+        case Answer::No:
+            break;
     }
     if (ui_.RunModal(*NewBox) != QDialog::Accepted) return;
     enableSheetCommands();

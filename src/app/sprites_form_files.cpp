@@ -16,7 +16,8 @@ namespace tl {
 
 Answer TMainForm::AskToSaveChanges() {
     if (!document_.Modified || document_.SpriteCount() == 0) return Answer::No;
-    return ui_.AskYesNoCancel("Modified project", "Your project has been modified.\rDo you want to save changes?");
+    return ui_.AskYesNoCancel("Modified project",
+                              "Your project has been modified.\rDo you want to save changes?");
 }
 
 bool TMainForm::SavePrjClick() {
@@ -36,12 +37,15 @@ bool TMainForm::SavePrjClick() {
 
 void TMainForm::LoadPrjClick() {
     switch (AskToSaveChanges()) {
-        case Answer::Cancel: return;
+        case Answer::Cancel:
+            return;
         case Answer::Yes:
             // The user asked to keep the changes: opening over them without a save would lose them.
             if (!SavePrjClick()) return;
             break;
-        case Answer::No: document_.Modified = false; break;
+        case Answer::No:
+            document_.Modified = false;
+            break;
     }
     FileDialogRequest request;
     request.filter = "Tessaloom Project(*.tlp)|*.tlp";

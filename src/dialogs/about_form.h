@@ -1,9 +1,8 @@
 #pragma once
 
-#include <functional>
-
 #include <QDialog>
 #include <QPixmap>
+#include <functional>
 
 class QLabel;
 class QPushButton;

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <cstddef>
-
 #include <QDialog>
+#include <cstddef>
 
 class QLabel;
 class QProgressBar;

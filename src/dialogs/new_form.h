@@ -17,12 +17,12 @@ class TNewBox : public QDialog {
 public:
     explicit TNewBox(QWidget* parent = nullptr);
 
-    QSpinBox* PW;          // sheet width, 8 to 2048
-    QSpinBox* PH;          // sheet height, 8 to 2048
-    QSpinBox* iPad;        // padding, -12 to 200
-    QLineEdit* ECode;      // extra code for every sprite's rule
-    QLineEdit* SpriteEdit; // class prefix
-    QCheckBox* Verticall;  // tiling direction
+    QSpinBox* PW;           // sheet width, 8 to 2048
+    QSpinBox* PH;           // sheet height, 8 to 2048
+    QSpinBox* iPad;         // padding, -12 to 200
+    QLineEdit* ECode;       // extra code for every sprite's rule
+    QLineEdit* SpriteEdit;  // class prefix
+    QCheckBox* Verticall;   // tiling direction
     QPushButton* OKBtn1;
     QPushButton* CancelBtn;
     QPushButton* GridBtn;

@@ -5,17 +5,16 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <memory>
-#include <string>
-#include <vector>
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "app/sheet_zone.h"
 #include "app/sprites_form.h"

@@ -3,15 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
+#include <cstdlib>
+#include <fstream>
 
 #include "dialogs/about_form.h"
 #include "dialogs/code_form.h"
@@ -98,11 +97,14 @@ TEST_F(MainFormTest, StartsWithItsCommandTableHiddenPanelsAndUntitledStatus) {
     // The other windows exist from the start, created in this order after the main window.
     std::vector<std::string> windows;
     for (QObject* child : form->children()) {
-        if (auto* dialog = qobject_cast<QDialog*>(child)) windows.push_back(dialog->objectName().toStdString());
+        if (auto* dialog = qobject_cast<QDialog*>(child))
+            windows.push_back(dialog->objectName().toStdString());
     }
     const std::vector<std::string> order = {form->GridBox->objectName().toStdString(),
                                             form->SpritesBox->objectName().toStdString(),
-                                            form->CodeBox->objectName().toStdString(), "NewBox", "LoadBox",
+                                            form->CodeBox->objectName().toStdString(),
+                                            "NewBox",
+                                            "LoadBox",
                                             "AboutBox"};
     EXPECT_EQ(windows, order);
     EXPECT_EQ(form->NewBox->windowTitle().toStdString(), "Project Properties");

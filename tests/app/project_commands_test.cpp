@@ -3,13 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include <QAction>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
+#include <fstream>
 
 #include "main_form_fixture.h"
 
@@ -29,7 +28,8 @@ struct SpriteFacts {
 
 std::vector<SpriteFacts> Facts(const SheetDocument& document) {
     std::vector<SpriteFacts> facts;
-    for (const SpriteLayer& s : document.Sprites()) facts.push_back({s.ImageName, s.Name, s.X, s.Y, s.width(), s.height()});
+    for (const SpriteLayer& s : document.Sprites())
+        facts.push_back({s.ImageName, s.Name, s.X, s.Y, s.width(), s.height()});
     return facts;
 }
 
@@ -79,8 +79,14 @@ protected:
 
     // A sheet with three sprites, one renamed and one moved off the sheet.
     void BuildSheet() {
-        StartNewSheet({.width = 300, .height = 200, .pad = 3, .vertical = false, .prefix = "ic-", .extra = "display:block;"});
-        AddFiles({WriteImage("red.png", 40, 30, {255, 0, 0, 255}), WriteImage("green.png", 20, 20, {0, 255, 0, 128}),
+        StartNewSheet({.width = 300,
+                       .height = 200,
+                       .pad = 3,
+                       .vertical = false,
+                       .prefix = "ic-",
+                       .extra = "display:block;"});
+        AddFiles({WriteImage("red.png", 40, 30, {255, 0, 0, 255}),
+                  WriteImage("green.png", 20, 20, {0, 255, 0, 128}),
                   WriteImage("blue.png", 10, 50, {0, 0, 255, 255})});
         SelectRow(1);
         form->NameBox->setText(QStringLiteral("hero one"));
@@ -209,7 +215,8 @@ TEST_F(ProjectCommandsTest, OpeningAnEmptyFileResetsTheSheetFromTheDialogOnly) {
     const std::string empty = File("empty.tlp");
     std::ofstream(empty, std::ios::binary).flush();
     ui.WhenModal([](QDialog& dialog) {
-        Fill(static_cast<TNewBox&>(dialog), {.width = 10, .height = 10, .pad = 7, .prefix = "e-", .extra = "z"});
+        Fill(static_cast<TNewBox&>(dialog),
+             {.width = 10, .height = 10, .pad = 7, .prefix = "e-", .extra = "z"});
         return int(QDialog::Rejected);
     });
     form->ProjectOptions->trigger();
@@ -233,7 +240,7 @@ TEST_F(ProjectCommandsTest, PromptOfNewAndOpenStopsWhenTheChangesWereNotSaved) {
         bool viaOpen;
         Answer answer;
         std::optional<std::string> save;  // the save dialog's answer after Yes
-        bool goesOn;                       // the New or open dialog is shown
+        bool goesOn;                      // the New or open dialog is shown
     };
     const std::vector<Case> cases = {
         {"New: Cancel", false, Answer::Cancel, std::nullopt, false},
@@ -253,7 +260,8 @@ TEST_F(ProjectCommandsTest, PromptOfNewAndOpenStopsWhenTheChangesWereNotSaved) {
         AddFiles({WriteImage("keep.png", 12, 12)});
         ASSERT_TRUE(doc().Modified);
         ui.questionAnswers.push_back(c.answer);
-        if (c.answer == Answer::Yes) ui.saveAnswers.push_back(c.save ? std::optional(File(*c.save)) : std::nullopt);
+        if (c.answer == Answer::Yes)
+            ui.saveAnswers.push_back(c.save ? std::optional(File(*c.save)) : std::nullopt);
         // The dialog the command goes on to is cancelled: the sheet stays as the prompt left it.
         if (c.goesOn && c.viaOpen) ui.openAnswers.push_back(std::nullopt);
         if (c.goesOn && !c.viaOpen) ui.CloseNextModal(QDialog::Rejected);

@@ -6,14 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <QDialog>
 
 #include "dialogs/user_interaction.h"
 

@@ -31,8 +31,9 @@ protected:
         std::abs(actual.blue() - b) <= tolerance) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << "got (" << actual.red() << ", " << actual.green() << ", " << actual.blue()
-                                         << "), expected (" << r << ", " << g << ", " << b << ")";
+    return ::testing::AssertionFailure()
+           << "got (" << actual.red() << ", " << actual.green() << ", " << actual.blue() << "), expected ("
+           << r << ", " << g << ", " << b << ")";
 }
 
 TEST_F(SheetViewTest, MainWindowShowsCheckerboardSpritesAndTheHighlight) {
@@ -42,9 +43,11 @@ TEST_F(SheetViewTest, MainWindowShowsCheckerboardSpritesAndTheHighlight) {
     EXPECT_EQ(Rgb(ViewPixel(0, 0)), std::make_tuple(255, 255, 255));
     EXPECT_EQ(Rgb(ViewPixel(8, 0)), std::make_tuple(220, 220, 220));
     EXPECT_EQ(Rgb(ViewPixel(9, 9)), std::make_tuple(255, 255, 255));
-    EXPECT_EQ(Rgb(ViewPixel(99, 96)), std::make_tuple(255, 255, 255)) << "the cut last square, column 12 row 12";
+    EXPECT_EQ(Rgb(ViewPixel(99, 96)), std::make_tuple(255, 255, 255))
+        << "the cut last square, column 12 row 12";
 
-    AddFiles({WriteImage("red.png", 20, 10, {255, 0, 0, 255}), WriteImage("clear.png", 10, 10, {0, 0, 0, 0})});
+    AddFiles(
+        {WriteImage("red.png", 20, 10, {255, 0, 0, 255}), WriteImage("clear.png", 10, 10, {0, 0, 0, 0})});
     SelectRow(0);
     // The current sprite under its light-blue highlight, the other one without.
     EXPECT_TRUE(Near(ViewPixel(5, 5), {155, 58, 100}));

@@ -3,14 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include <QCursor>
 #include <QDoubleSpinBox>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QToolButton>
+#include <fstream>
 
 #include "dialogs/grid_form.h"
 #include "dialogs/load_form.h"
@@ -33,11 +32,13 @@ TEST_F(MainFormTest, NewThenThreeFilesArePlacedNamedListedAndTheLastSelected) {
     EXPECT_EQ(doc().Class, "sprite-");
     EXPECT_FALSE(doc().Modified) << "New leaves Modified alone";
 
-    AddFiles({WriteImage("first.png", 100, 50), WriteImage("logo.big.png", 100, 50), WriteImage("3rd.png", 100, 50)});
+    AddFiles({WriteImage("first.png", 100, 50), WriteImage("logo.big.png", 100, 50),
+              WriteImage("3rd.png", 100, 50)});
     ASSERT_EQ(ui.openRequests.size(), 1u);
     const FileDialogRequest& request = ui.openRequests[0];
     EXPECT_EQ(request.filter,
-              "All Supported Graphics|*.bmp;*.png;*.jpg;*.jpeg;*.jpe;*.jfif;*.tif;*.tiff;*.gif|Bitmaps (*.bmp)|*.bmp|"
+              "All Supported Graphics|*.bmp;*.png;*.jpg;*.jpeg;*.jpe;*.jfif;*.tif;*.tiff;*.gif|Bitmaps "
+              "(*.bmp)|*.bmp|"
               "Portable Network Graphic (*.png)|*.png|Joint Picture Expert Group (*.jpg;*.jpeg;*.jpe;*.jfif)|"
               "*.jpg;*.jpeg;*.jpe;*.jfif|Tagged Image File Format (*.tif;*.tiff)|*.tif;*.tiff|"
               "Graphics Interchange Format (*.gif)|*.gif");
@@ -176,10 +177,8 @@ TEST_F(MainFormTest, ArrowsStepByCellPlusPadding) {
         Position expected;  // from (100, 100)
     };
     const std::vector<Case> cases = {
-        {4, 32, 32, "MoveRight", {136, 100}},
-        {0, 32, 32, "MoveLeft", {68, 100}},
-        {0, 32, 20, "MoveDown", {100, 120}},
-        {-12, 32, 10, "MoveUp", {100, 102}},
+        {4, 32, 32, "MoveRight", {136, 100}}, {0, 32, 32, "MoveLeft", {68, 100}},
+        {0, 32, 20, "MoveDown", {100, 120}},  {-12, 32, 10, "MoveUp", {100, 102}},
         {-12, 32, 12, "MoveUp", {100, 100}},
     };
     for (const Case& c : cases) {
@@ -205,8 +204,8 @@ TEST_F(MainFormTest, ArrowsStepByCellPlusPadding) {
     }
 }
 
-void SendMouse(QWidget* target, QEvent::Type type, QPoint point, Qt::MouseButton button, Qt::MouseButtons buttons,
-               Qt::KeyboardModifiers modifiers) {
+void SendMouse(QWidget* target, QEvent::Type type, QPoint point, Qt::MouseButton button,
+               Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
     QMouseEvent event(type, QPointF(point), target->mapToGlobal(QPointF(point)), button, buttons, modifiers);
     QApplication::sendEvent(target, &event);
 }

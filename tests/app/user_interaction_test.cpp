@@ -11,8 +11,9 @@ TEST(QtUserInteraction, FilterListsBecomeQtNameFilters) {
     const QStringList pictures = QtNameFilters(
         "All Supported Graphics|*.bmp;*.png;*.jpg|Portable Network Graphic (*.png)|*.png|"
         "Joint Picture Expert Group (*.jpg;*.jpeg)|*.jpg;*.jpeg");
-    EXPECT_EQ(pictures, (QStringList{"All Supported Graphics (*.bmp *.png *.jpg)",
-                                     "Portable Network Graphic (*.png)", "Joint Picture Expert Group (*.jpg *.jpeg)"}));
+    EXPECT_EQ(pictures,
+              (QStringList{"All Supported Graphics (*.bmp *.png *.jpg)", "Portable Network Graphic (*.png)",
+                           "Joint Picture Expert Group (*.jpg *.jpeg)"}));
     EXPECT_EQ(QtNameFilters("Tessaloom Projects(*.tlp)|*.tlp"), QStringList{"Tessaloom Projects (*.tlp)"});
     EXPECT_EQ(QtNameFilters("ZIP Archives (*.zip)|*.zip"), QStringList{"ZIP Archives (*.zip)"});
     EXPECT_TRUE(QtNameFilters("").isEmpty());
@@ -21,9 +22,11 @@ TEST(QtUserInteraction, FilterListsBecomeQtNameFilters) {
 
 TEST(QtUserInteraction, TextsForMessageBoxes) {
     EXPECT_EQ(ErrorReportText("C:/a.png: not an image"),
-              "C:/a.png: not an image.\n\nPress OK to ignore and risk data corruption.\nPress Cancel to kill the program.");
+              "C:/a.png: not an image.\n\nPress OK to ignore and risk data corruption.\nPress Cancel to kill "
+              "the program.");
     EXPECT_EQ(ErrorReportText("Stream write error."),
-              "Stream write error.\n\nPress OK to ignore and risk data corruption.\nPress Cancel to kill the program.");
+              "Stream write error.\n\nPress OK to ignore and risk data corruption.\nPress Cancel to kill the "
+              "program.");
     EXPECT_EQ(MessageBoxText("one\rtwo\r\rthree\r\nfour").toStdString(), "one\ntwo\n\nthree\nfour");
 }
 
