@@ -50,9 +50,13 @@ public:
 
     RgbaImage Read() {
         ReadHeaders();
+        const bool runLength = compression_ == kRle8 || compression_ == kRle4;
+        // Run-length data is walked once without a picture, so that codes running out before the
+        // picture ends are refused before a picture of the size the header claims is allocated.
+        if (runLength) ReadRle(nullptr);
         RgbaImage image(static_cast<int>(width_), static_cast<int>(height_));
-        if (compression_ == kRle8 || compression_ == kRle4) {
-            ReadRle(image);
+        if (runLength) {
+            ReadRle(&image);
         } else {
             ReadRows(image);
         }
@@ -234,17 +238,18 @@ private:
     // Run-length data: pairs (count, colour) and escapes (0, 0) end of line, (0, 1) end of
     // picture, (0, 2, dx, dy) jump, (0, n, ...) n literal pixels padded to an even byte count.
     // Whatever the codes jump over keeps the canvas's transparency; runs past the right edge
-    // are cut off.
-    void ReadRle(RgbaImage& image) {
+    // are cut off. Without an image, only checks the codes and colour indices.
+    void ReadRle(RgbaImage* image) {
         const bool four = compression_ == kRle4;
         const std::uint8_t* data = pixels_.data();
         const std::size_t size = pixels_.size();
         std::size_t pos = 0;
         std::int64_t x = 0, row = 0;
         auto put = [&](std::int64_t at, std::uint32_t index) {
-            if (at < width_)
-                image.at(static_cast<int>(at), static_cast<int>(topDown_ ? row : height_ - 1 - row)) =
-                    PaletteColour(index);
+            const Rgba colour = PaletteColour(index);
+            if (image && at < width_)
+                image->at(static_cast<int>(at), static_cast<int>(topDown_ ? row : height_ - 1 - row)) =
+                    colour;
         };
         while (row < height_) {
             if (size - pos < 2) Fail("truncated BMP RLE data");

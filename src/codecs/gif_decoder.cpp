@@ -55,9 +55,35 @@ std::vector<int> RowOrder(int height, bool interlaced) {
     return rows;
 }
 
+// An LZW code stands for at most 4096 pixels (the size of the code table) and takes at least one
+// bit, so a frame's pixels are bounded by the bits of its image data.
+constexpr std::uint64_t kMaxPixelsPerLzwBit = 4096;
+
+struct StoredImageData {
+    std::uint64_t bytes = 0;
+    bool cutShort = false;  // the file ends before the terminating empty sub-block
+};
+
+// The bytes in the data sub-blocks that start at offset, as far as they lie inside the file.
+StoredImageData FindStoredImageData(ByteView bytes, std::size_t offset) {
+    StoredImageData found;
+    for (;;) {
+        if (offset >= bytes.size()) {
+            found.cutShort = true;
+            return found;
+        }
+        const std::size_t length = bytes[offset++];
+        if (length == 0) return found;
+        const std::size_t available = std::min(length, bytes.size() - offset);
+        found.bytes += available;
+        offset += available;
+    }
+}
+
 class GifReader {
 public:
-    GifReader(ByteView bytes, const std::string& nameForErrors) : source_{bytes, 0, false}, name_(nameForErrors) {}
+    GifReader(ByteView bytes, const std::string& nameForErrors)
+        : source_{bytes, 0, false}, name_(nameForErrors) {}
 
     RgbaImage Read() {
         int error = 0;
@@ -112,6 +138,17 @@ private:
         }
         const ColorMapObject* palette = frame.ColorMap ? frame.ColorMap : gif_->SColorMap;
         if (palette == nullptr) ThrowDecodeError(name_, "the GIF frame has no colour table");
+
+        // The frame's image data follows the descriptor (giflib has just read the code size in
+        // front of it); a frame that it cannot fill is refused before the canvas is allocated.
+        const StoredImageData stored = FindStoredImageData(source_.bytes, source_.offset);
+        const std::uint64_t framePixels = std::uint64_t(frame.Width) * std::uint64_t(frame.Height);
+        if (framePixels > stored.bytes * 8 * kMaxPixelsPerLzwBit) {
+            if (stored.cutShort) ThrowDecodeError(name_, "truncated GIF data");
+            ThrowDecodeError(name_, "the GIF's " + std::to_string(stored.bytes) +
+                                        " bytes of image data cannot hold " + std::to_string(frame.Width) +
+                                        " x " + std::to_string(frame.Height) + " pixels");
+        }
 
         RgbaImage image(gif_->SWidth, gif_->SHeight);
         if (frame.Width == 0 || frame.Height == 0) return image;

@@ -8,7 +8,9 @@
 #include <jerror.h>
 // clang-format on
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +23,22 @@ namespace {
 // No real encoder writes more than a few dozen scans; thousands of tiny ones only make the
 // decoder redo the whole picture again and again.
 constexpr int kMaxProgressiveScans = 1000;
+
+// Huffman-coded data spends at least one bit on every block of a component that it codes (the
+// DC difference of a sequential scan or of the first DC scan of a progressive one), and every
+// component is coded somewhere. A header whose smallest component needs more blocks than the
+// file has bits cannot be complete, and is refused before anything is allocated for it.
+// Arithmetic coding can pack blocks far tighter, so its pictures are bounded by size alone.
+bool DataCanHoldBlocks(const jpeg_decompress_struct& info, std::uint64_t fileBytes) {
+    if (info.arith_code || info.num_components <= 0) return true;
+    std::uint64_t fewest = UINT64_MAX;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& component = info.comp_info[c];
+        fewest = std::min<std::uint64_t>(
+            fewest, std::uint64_t{component.width_in_blocks} * std::uint64_t{component.height_in_blocks});
+    }
+    return fewest <= fileBytes * 8;
+}
 
 enum class JpegFailure { None, Truncated, TooManyScans, Corrupt };
 
@@ -150,6 +168,11 @@ RgbaImage DecodeJpeg(ByteView bytes, const std::string& nameForErrors) {
     };
     if (!ReadJpegHeader(state.get(), bytes.data(), static_cast<unsigned long>(bytes.size()))) fail();
     CheckDecodedImageSize(state->info.image_width, state->info.image_height, nameForErrors);
+    if (!DataCanHoldBlocks(state->info, bytes.size())) {
+        ThrowDecodeError(nameForErrors, "the JPEG's " + std::to_string(bytes.size()) + " bytes cannot hold " +
+                                            std::to_string(state->info.image_width) + " x " +
+                                            std::to_string(state->info.image_height) + " pixels");
+    }
 
     RgbaImage image(static_cast<int>(state->info.image_width), static_cast<int>(state->info.image_height));
     std::vector<unsigned char*> rows(static_cast<std::size_t>(image.height()));

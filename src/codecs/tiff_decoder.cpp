@@ -3,6 +3,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -104,6 +105,60 @@ std::uint8_t Unpremultiply(std::uint32_t colour, std::uint32_t alpha) {
     return static_cast<std::uint8_t>(std::min<std::uint32_t>(255, (colour * 255 + alpha / 2) / alpha));
 }
 
+// How many bytes of samples one stored byte can give at most, for the compressions whose
+// worst case is known: an LZW code (at least 9 bits) stands for at most 4096 bytes, deflate
+// reaches 1032 to 1, PackBits 64 (a two-byte run of 128), and a fax row takes at least one bit
+// while a row of the widest picture holds 4096 bytes. For the others (JPEG, JBIG, LZMA, ZSTD,
+// WebP, ...) it is 0: no bound, only the size limit.
+std::uint64_t MaxExpansion(std::uint16_t compression) {
+    switch (compression) {
+        case COMPRESSION_NONE:
+            return 1;
+        case COMPRESSION_PACKBITS:
+            return 64;
+        case COMPRESSION_LZW:
+            return 4096;
+        case COMPRESSION_ADOBE_DEFLATE:
+        case COMPRESSION_DEFLATE:
+            return 1032;
+        case COMPRESSION_CCITTRLE:
+        case COMPRESSION_CCITTRLEW:
+        case COMPRESSION_CCITTFAX3:
+        case COMPRESSION_CCITTFAX4:
+            return 8 * 4096;
+        default:
+            return 0;
+    }
+}
+
+enum class StoredData { Enough, CutShort, TooLittle };
+
+// Whether the strips or tiles, as far as they lie inside the file, can hold the samples that
+// width x height pixels need (one sample of BitsPerSample per pixel, the least any photometric
+// stores), so that a header claiming a large picture over a few bytes of data is refused before
+// the picture is allocated. CutShort when some of them run past the end of the file.
+StoredData CheckStoredData(TIFF* tiff, std::uint64_t fileSize, std::uint32_t width, std::uint32_t height) {
+    std::uint16_t compression = COMPRESSION_NONE, bitsPerSample = 1;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bitsPerSample);
+    const std::uint64_t ratio = MaxExpansion(compression);
+    if (ratio == 0) return StoredData::Enough;
+    const std::uint64_t needed =
+        (std::uint64_t{width} * height * std::max<std::uint16_t>(bitsPerSample, 1) + 7) / 8;
+    const std::uint32_t pieces = TIFFIsTiled(tiff) ? TIFFNumberOfTiles(tiff) : TIFFNumberOfStrips(tiff);
+    std::uint64_t stored = 0;
+    bool cut = false;
+    for (std::uint32_t i = 0; i < pieces && stored * ratio < needed; ++i) {
+        const std::uint64_t offset = TIFFGetStrileOffset(tiff, i);
+        const std::uint64_t count = TIFFGetStrileByteCount(tiff, i);
+        const std::uint64_t inside = offset < fileSize ? std::min(count, fileSize - offset) : 0;
+        cut |= inside < count;
+        stored += inside;
+    }
+    if (needed <= stored * ratio) return StoredData::Enough;
+    return cut ? StoredData::CutShort : StoredData::TooLittle;
+}
+
 }  // namespace
 
 RgbaImage DecodeTiff(ByteView bytes, const std::string& nameForErrors) {
@@ -131,6 +186,15 @@ RgbaImage DecodeTiff(ByteView bytes, const std::string& nameForErrors) {
         fail("corrupt TIFF data (no image size)");
     }
     CheckDecodedImageSize(width, height, nameForErrors);
+    switch (CheckStoredData(tiff.get(), bytes.size(), width, height)) {
+        case StoredData::Enough:
+            break;
+        case StoredData::CutShort:
+            ThrowDecodeError(nameForErrors, "truncated TIFF data");
+        case StoredData::TooLittle:
+            ThrowDecodeError(nameForErrors, "the TIFF's image data cannot hold " + std::to_string(width) +
+                                                " x " + std::to_string(height) + " pixels");
+    }
 
     char reason[1024] = {};
     TIFFRGBAImage reader{};
@@ -142,14 +206,23 @@ RgbaImage DecodeTiff(ByteView bytes, const std::string& nameForErrors) {
     reader.req_orientation = ORIENTATION_TOPLEFT;
     const bool premultiplied = HandsOutPremultipliedColour(reader);
 
+    // libtiff hands out each pixel as one 32-bit word with red in the low byte. On a little-endian
+    // machine that is the byte order of Rgba, so it fills the picture itself and the colours are
+    // corrected in place; elsewhere it goes through a raster of its own.
     const std::size_t pixelCount = static_cast<std::size_t>(width) * height;
-    std::vector<std::uint32_t> raster(pixelCount);
-    if (!TIFFRGBAImageGet(&reader, raster.data(), width, height)) fail("corrupt TIFF data");
-
     RgbaImage image(static_cast<int>(width), static_cast<int>(height));
+    std::vector<std::uint32_t> raster;
+    std::uint32_t* words = reinterpret_cast<std::uint32_t*>(image.data());
+    if constexpr (std::endian::native != std::endian::little) {
+        raster.resize(pixelCount);
+        words = raster.data();
+    }
+    if (!TIFFRGBAImageGet(&reader, words, width, height)) fail("corrupt TIFF data");
+
     Rgba* out = image.data();
     for (std::size_t i = 0; i < pixelCount; ++i) {
-        const std::uint32_t v = raster[i];
+        std::uint32_t v;
+        std::memcpy(&v, words + i, sizeof v);
         const std::uint32_t a = TIFFGetA(v);
         if (a == 255 || !premultiplied) {
             out[i] = Rgba{static_cast<std::uint8_t>(TIFFGetR(v)), static_cast<std::uint8_t>(TIFFGetG(v)),

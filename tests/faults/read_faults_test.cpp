@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "codecs/image_decoder.h"
+#include "core/file_io.h"
+#include "faults/fault_support.h"
+#include "project/byte_stream.h"
+#include "project/pak_archive.h"
+#include "project/project_file.h"
+
+// Files that end early, vanish, or change between being opened and being read: loading an image
+// or opening a project fails with a message naming the file, and the open document stays as it
+// was.
+
+namespace tl::faults {
+namespace {
+
+const std::string kGood = std::string(TL_TEST_DATA_DIR) + "/images/good/";
+
+// A pipe under a file name: whoever opens it reads what a second thread writes, then the end.
+class FifoFile {
+public:
+    FifoFile(const std::string& path, Bytes content) : path_(path) {
+        if (::mkfifo(path.c_str(), 0600) != 0) throw Error("cannot make a FIFO");
+        writer_ = std::thread([this, content = std::move(content)] {
+            std::ofstream out(path_, std::ios::binary);  // waits for the reader
+            out.write(reinterpret_cast<const char*>(content.data()),
+                      static_cast<std::streamsize>(content.size()));
+        });
+    }
+    ~FifoFile() { writer_.join(); }
+
+private:
+    std::string path_;
+    std::thread writer_;
+};
+
+struct CutImage {
+    const char* file;
+    const char* cause;
+};
+
+std::ostream& operator<<(std::ostream& out, const CutImage& c) { return out << c.file; }
+
+class ImageThatEndsEarly : public ::testing::TestWithParam<CutImage> {};
+
+// The stream ends after half of the file: as a file that was being written when it was read, or
+// a download still under way.
+TEST_P(ImageThatEndsEarly, IsRefusedNamingTheFile) {
+    TempFolder folder;
+    const Bytes whole = ReadFileBytes(kGood + GetParam().file);
+    const std::string path = folder / GetParam().file;
+    std::optional<std::string> message;
+    {
+        FifoFile fifo(path,
+                      Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)));
+        message = ErrorOf([&] { LoadImageFile(path); });
+    }
+    ASSERT_TRUE(message);
+    EXPECT_EQ(*message, path + ": " + GetParam().cause);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFormat, ImageThatEndsEarly,
+                         ::testing::Values(CutImage{"png_rgba8_interlaced.png", "truncated PNG data"},
+                                           CutImage{"jpeg_progressive.jpg", "truncated JPEG data"},
+                                           CutImage{"tiff_rgba_lzw.tif", "truncated TIFF data"},
+                                           CutImage{"gif_interlaced_two_frames.gif", "truncated GIF data"},
+                                           CutImage{"bmp_24bit.bmp", "truncated BMP pixel data"}),
+                         [](const ::testing::TestParamInfo<CutImage>& param) {
+                             return std::string(param.param.file).substr(0, 4) + "file";
+                         });
+
+TEST(ImageLoading, AnEmptyStreamAndAVanishedFileAreNamed) {
+    TempFolder folder;
+    const std::string fifoPath = folder / "nothing.png";
+    std::optional<std::string> message;
+    {
+        FifoFile fifo(fifoPath, {});
+        message = ErrorOf([&] { LoadImageFile(fifoPath); });
+    }
+    EXPECT_EQ(message, fifoPath + ": the file is empty");
+
+    const std::string gone = folder / "gone.png";
+    std::filesystem::copy_file(kGood + "png_rgba8.png", gone);
+    std::filesystem::remove(gone);
+    EXPECT_EQ(ErrorOf([&] { LoadImageFile(gone); }), gone + ": No such file or directory");
+}
+
+class ProjectOpenFault : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SaveProjectFile(TwoSpriteSheet(Rgba{10, 160, 10, 255}), saved_);
+        bytes_ = ReadAll(saved_);
+        open_.FileName = "mine.tlp";
+        open_.Modified = true;
+        open_.SelectSprite(1);
+    }
+
+    // Opens path into the open document; the open must fail and leave the document and the
+    // file on disk as they were.
+    std::string ExpectFailedOpen(const std::string& path) {
+        const DocumentSnapshot before(open_);
+        const bool isFile = std::filesystem::is_regular_file(path);
+        const Bytes fileBefore = isFile ? ReadAll(path) : Bytes{};
+        const std::optional<std::string> message = ErrorOf([&] {
+            OpenProjectFile(open_, path, ProjectSettings{4, "x", "", true});
+        });
+        EXPECT_TRUE(message) << path << " opened";
+        EXPECT_TRUE(DocumentSnapshot(open_) == before) << path << " changed the open document";
+        if (isFile) {
+            EXPECT_EQ(ReadAll(path), fileBefore) << path << " was changed by opening it";
+        }
+        return message.value_or("");
+    }
+
+    TempFolder folder_;
+    const std::string saved_ = folder_ / "saved.tlp";
+    Bytes bytes_;
+    SheetDocument open_ = TwoSpriteSheet();
+};
+
+TEST_F(ProjectOpenFault, FileShorterThanItsHeaderClaimsLeavesTheDocument) {
+    // Every cut of a good project: in the header, in an image, in the description, in the
+    // directory.
+    const std::string path = folder_ / "cut.tlp";
+    for (std::size_t length = 1; length < bytes_.size(); length += 7) {
+        WriteAll(path, ByteView(bytes_).first(length));
+        const std::string message = ExpectFailedOpen(path);
+        EXPECT_TRUE(message == kStreamReadError || message == path + " - This is not PAK file") << message;
+    }
+}
+
+TEST_F(ProjectOpenFault, ImageEntryThatEndsEarlyNamesTheEntryAndTheFile) {
+    // The first image entry keeps its place in the directory but loses its second half.
+    TGLVfsPAK pak;
+    pak.OpenArchive(std::make_shared<MemoryStream>(bytes_), "saved");
+    const Bytes image = pak.ReadEntryAt(0);
+    const std::string name = pak.EntryNames()[0];
+    const std::size_t at = static_cast<std::size_t>(
+        std::search(bytes_.begin(), bytes_.end(), image.begin(), image.end()) - bytes_.begin());
+    Bytes damaged = bytes_;
+    std::fill(damaged.begin() + static_cast<std::ptrdiff_t>(at + image.size() / 2),
+              damaged.begin() + static_cast<std::ptrdiff_t>(at + image.size()), 0);
+    const std::string path = folder_ / "damaged.tlp";
+    WriteAll(path, damaged);
+    const std::string message = ExpectFailedOpen(path);
+    EXPECT_EQ(message.rfind(name + " in " + path + ": ", 0), 0u) << message;
+}
+
+TEST_F(ProjectOpenFault, FileThatShrinksAfterItWasOpenedFailsCleanly) {
+    // The container is open (header and directory read) when another program cuts the file.
+    const std::string path = folder_ / "shrinking.tlp";
+    WriteAll(path, bytes_);
+    TGLVfsPAK pak;
+    pak.OpenArchive(path, TGLVfsPAK::OpenMode::OpenExisting);
+    std::filesystem::resize_file(path, 40);
+    const std::optional<std::string> message =
+        ErrorOf([&] { ReadProjectArchive(pak, path, ProjectSettings{}); });
+    EXPECT_EQ(message, kStreamReadError);
+    pak.CloseArchives();
+    EXPECT_EQ(std::filesystem::file_size(path), 40u);
+}
+
+TEST_F(ProjectOpenFault, VanishedFileAndPipeAreRefusedNamingThem) {
+    const std::string gone = folder_ / "gone.tlp";
+    EXPECT_EQ(ExpectFailedOpen(gone), "Unable to open file \"" + gone + "\"");
+    EXPECT_FALSE(std::filesystem::exists(gone));
+
+    const std::string fifo = folder_ / "pipe.tlp";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(ExpectFailedOpen(fifo), "Unable to open file \"" + fifo + "\"");
+}
+
+}  // namespace
+}  // namespace tl::faults
