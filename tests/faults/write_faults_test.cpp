@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/cli_runner.h"
 #include "core/file_io.h"
 #include "faults/fault_support.h"
 #include "output/gzip_stylesheet.h"
@@ -137,6 +138,36 @@ INSTANTIATE_TEST_SUITE_P(EveryWriter, WriteFault, ::testing::ValuesIn(kWriters),
                          [](const ::testing::TestParamInfo<Writer>& param) {
                              return std::string(param.param.name);
                          });
+
+TEST(CommandLineOutputs, FullDiskLeavesEveryEarlierOutputAsItWas) {
+    TempFolder folder;
+    cli::OutputOptions outputs;
+    outputs.zip = folder / "sprites.zip";
+    outputs.css = folder / "sprites.css";
+    outputs.cssGz = folder / "style.css.gz";
+    outputs.html = folder / "sprites.html";
+    outputs.png = folder / "sheet.png";
+    outputs.jpeg = folder / "sheet.jpg";
+    outputs.bmp = folder / "sheet.bmp";
+    outputs.project = folder / "sheet.tlp";
+    SheetDocument earlier = TwoSpriteSheet(Rgba{10, 160, 10, 255});
+    earlier.Class = "earlier";
+    cli::WriteOutputs(earlier, outputs);
+    std::vector<Bytes> before;
+    const std::vector<std::string> names = folder.Names();
+    for (const std::string& name : names) before.push_back(ReadAll(folder / name));
+
+    std::optional<std::string> message;
+    {
+        FileSizeLimit full(64);
+        message = ErrorOf([&] { cli::WriteOutputs(TwoSpriteSheet(), outputs); });
+    }
+    ASSERT_TRUE(message);
+    EXPECT_NE(message->find(folder.path()), std::string::npos) << *message;
+    ASSERT_EQ(folder.Names(), names);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        EXPECT_EQ(ReadAll(folder / names[i]), before[i]) << names[i];
+}
 
 }  // namespace
 }  // namespace tl::faults
