@@ -156,19 +156,20 @@ for corpus in corpora:
     size = lambda tool: os.path.getsize(os.path.join(out, sheets[tool]))
     ratio = lambda other, median: f"{times[other]['median'] / median:.2f}x" if other in times else "-"
     print(f"\n### {corpus}\n")
-    print("| tool | median s | mean ± sd s | vs glue | vs spritesmith | vs floor | sheet | sheet bytes "
+    print("| tool | median s | mean ± sd s | cpu s | vs glue | vs spritesmith | vs floor | sheet | sheet bytes "
           "| size vs glue | peak RSS MB |")
-    print("|---|---|---|---|---|---|---|---|---|---|")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
     for tool, result in times.items():
         median = result["median"]
         with Image.open(os.path.join(out, sheets[tool])) as image:
             shape = f"{image.size[0]}x{image.size[1]} {image.mode}"
         glue_size = f"{size(tool) / size('glue'):.3f}" if "glue" in times else "-"
         print(f"| {tool} | {median:.3f} | {result['mean']:.3f} ± {result['stddev']:.3f} | "
+              f"{result['user'] + result['system']:.3f} | "
               f"{ratio('glue', median)} | {ratio('spritesmith', median)} | {ratio('floor', median)} | {shape} | "
               f"{size(tool)} | {glue_size} | {int(memory[tool]) / 1024:.1f} |")
     for tool, message in failed.items():
-        print(f"| {tool} | failed: {message.strip()} | | | | | | | | |")
+        print(f"| {tool} | failed: {message.strip()} | | | | | | | | | |")
     timed_peers = [p for p in peers if p in times]
     if "tessaloom" in times and timed_peers and "glue" in times:
         fastest = min(timed_peers, key=lambda p: times[p]["median"])
@@ -176,7 +177,8 @@ for corpus in corpora:
         print(f"\ntessaloom vs fastest peer ({fastest}): {speedup:.2f}x faster (goal >= 2); sheet "
               f"{size('tessaloom') / size('glue'):.3f} of glue's (goal <= 1.05); peak RSS "
               f"{int(memory['tessaloom']) / int(memory['glue']):.2f} of glue's (goal <= 1).")
-print("\n(\"vs X\" = X's median / this tool's median: above 1 means this tool is faster.)")
+print("\n(\"vs X\" = X's median / this tool's median: above 1 means this tool is faster; "
+      "cpu s = mean user + system time over all cores.)")
 EOF
 }
 
