@@ -13,10 +13,11 @@ bool ImageSizeAllowed(std::int64_t width, std::int64_t height) {
 }
 
 RgbaImage::RgbaImage(int width, int height) {
-    if (!ImageSizeAllowed(width, height)) {
+    const std::int64_t w = width, h = height;
+    if (w < 0 || h < 0 || w > kMaxComposedImageSide || h > kMaxComposedImageSide || w * h > kMaxImagePixels) {
         throw Error("image size " + std::to_string(width) + " x " + std::to_string(height) +
-                    " is beyond the limit of " + std::to_string(kMaxImageSide) + " pixels a side and " +
-                    std::to_string(kMaxImagePixels / (1024 * 1024)) + " million pixels");
+                    " is beyond the limit of " + std::to_string(kMaxImagePixels / (1024 * 1024)) +
+                    " million pixels");
     }
     width_ = width;
     height_ = height;

@@ -13,17 +13,20 @@ struct Rgba {
 };
 static_assert(sizeof(Rgba) == 4, "pixels are packed RGBA bytes");
 
-// Largest image that any part of the program creates or decodes: both sides at most
-// kMaxImageSide and at most kMaxImagePixels pixels, so that sizes stay far from overflow.
+// Largest image a file may bring in: both sides at most kMaxImageSide and at most
+// kMaxImagePixels pixels, so that sizes stay far from overflow.
 inline constexpr std::int64_t kMaxImageSide = 32768;
 inline constexpr std::int64_t kMaxImagePixels = 256LL * 1024 * 1024;
+// Sheets grow to hold every sprite in a row or a column, so an image the program composes
+// itself may be far longer than any decoded one; the pixel limit still bounds its memory.
+inline constexpr std::int64_t kMaxComposedImageSide = 1LL << 24;
 
 // A width x height picture in one contiguous row-major buffer, pixel (0, 0) top left.
 class RgbaImage {
 public:
     RgbaImage() = default;
-    // Fully transparent (0, 0, 0, 0). Throws tl::Error when the size is negative or
-    // beyond the limits above.
+    // Fully transparent (0, 0, 0, 0). Throws tl::Error when the size is negative or beyond
+    // kMaxComposedImageSide a side or kMaxImagePixels in all.
     RgbaImage(int width, int height);
     RgbaImage(int width, int height, Rgba fill);
 
@@ -50,7 +53,8 @@ private:
     std::vector<Rgba> pixels_;
 };
 
-// True when a width x height image is within the limits above (64-bit arithmetic).
+// True when a width x height image read from a file is within the limits above (64-bit
+// arithmetic).
 bool ImageSizeAllowed(std::int64_t width, std::int64_t height);
 
 }  // namespace tl
