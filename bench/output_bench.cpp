@@ -10,6 +10,9 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -18,7 +21,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-#include <algorithm>
 
 #include "codecs/png_encoder.h"
 #include "document/sheet_document.h"
@@ -150,6 +152,27 @@ Bytes EncodeWithLibpng(const RgbaImage& image, int bitDepth, int level, bool fil
     return out;
 }
 
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// CPU time of all threads per iteration: on a machine shared with other work the wall times
+// of parallel code suffer more than this does.
+class AllThreadsCpu {
+public:
+    explicit AllThreadsCpu(benchmark::State& state) : state_(state), start_(ProcessCpuSeconds()) {}
+    ~AllThreadsCpu() {
+        state_.counters["cpu_all_s"] =
+            (ProcessCpuSeconds() - start_) / static_cast<double>(std::max<benchmark::IterationCount>(state_.iterations(), 1));
+    }
+
+private:
+    benchmark::State& state_;
+    double start_;
+};
+
 const RgbaImage& ImageOf(int which) { return which == 0 ? MixedImage() : LargeImage(); }
 const SheetDocument& SheetOf(int which) { return which == 0 ? MixedSheet() : LargeSheet(); }
 
@@ -163,25 +186,37 @@ void SetSize(benchmark::State& state, std::size_t bytes, const RgbaImage& image)
 void BM_Libpng8(benchmark::State& state) {
     const RgbaImage& image = ImageOf(static_cast<int>(state.range(0)));
     std::size_t size = 0;
-    for (auto _ : state) size = EncodeWithLibpng(image, 8, -1, false).size();
+    {
+        AllThreadsCpu cpu(state);
+        for (auto _ : state) size = EncodeWithLibpng(image, 8, -1, false).size();
+    }
     SetSize(state, size, image);
 }
 void BM_EncodePng(benchmark::State& state) {
     const RgbaImage& image = ImageOf(static_cast<int>(state.range(0)));
     std::size_t size = 0;
-    for (auto _ : state) size = EncodePng(image).size();
+    {
+        AllThreadsCpu cpu(state);
+        for (auto _ : state) size = EncodePng(image).size();
+    }
     SetSize(state, size, image);
 }
 void BM_Libpng16(benchmark::State& state) {
     const RgbaImage& image = ImageOf(static_cast<int>(state.range(0)));
     std::size_t size = 0;
-    for (auto _ : state) size = EncodeWithLibpng(image, 16, static_cast<int>(state.range(1)), true).size();
+    {
+        AllThreadsCpu cpu(state);
+        for (auto _ : state) size = EncodeWithLibpng(image, 16, static_cast<int>(state.range(1)), true).size();
+    }
     SetSize(state, size, image);
 }
 void BM_EncodePngExport(benchmark::State& state) {
     const RgbaImage& image = ImageOf(static_cast<int>(state.range(0)));
     std::size_t size = 0;
-    for (auto _ : state) size = EncodePngExport(image, static_cast<int>(state.range(1))).size();
+    {
+        AllThreadsCpu cpu(state);
+        for (auto _ : state) size = EncodePngExport(image, static_cast<int>(state.range(1))).size();
+    }
     SetSize(state, size, image);
 }
 
@@ -193,11 +228,14 @@ std::string TempPath(const std::string& name) {
 void BM_WriteZipPackage(benchmark::State& state) {
     const SheetDocument& sheet = SheetOf(static_cast<int>(state.range(0)));
     const std::string path = TempPath(".zip");
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::filesystem::remove(path);
-        state.ResumeTiming();
-        WriteZipPackage(sheet, path);
+    {
+        AllThreadsCpu cpu(state);
+        for (auto _ : state) {
+            state.PauseTiming();
+            std::filesystem::remove(path);
+            state.ResumeTiming();
+            WriteZipPackage(sheet, path);
+        }
     }
     state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(path));
     std::filesystem::remove(path);
@@ -245,6 +283,8 @@ public:
             name = name.substr(0, name.find("/real_time"));
             auto& seen = results_[name];
             seen.seconds = run.GetAdjustedRealTime() / 1000.0;
+            auto cpu = run.counters.find("cpu_all_s");
+            if (cpu != run.counters.end()) seen.cpu = cpu->second.value;
             auto bytes = run.counters.find("file_bytes");
             if (bytes != run.counters.end()) seen.bytes = bytes->second.value;
         }
@@ -265,6 +305,7 @@ private:
     struct Seen {
         double seconds = 0;
         double bytes = 0;
+        double cpu = 0;
     };
     void Compare(const char* label, const std::string& ours, const std::string& theirs, double timeTarget,
                  double sizeTarget) const {
@@ -274,6 +315,10 @@ private:
         std::printf("  %-30s %-28s time %.3f s / %.3f s = %.2f (target <= %.2f) %s", label, ours.c_str(),
                     a->second.seconds, b->second.seconds, timeRatio, timeTarget,
                     timeRatio <= timeTarget ? "ok" : "MISSED");
+        if (a->second.cpu > 0 && b->second.cpu > 0) {
+            std::printf(", CPU of all threads %.3f s / %.3f s = %.2f", a->second.cpu, b->second.cpu,
+                        a->second.cpu / b->second.cpu);
+        }
         if (sizeTarget > 0) {
             const double sizeRatio = a->second.bytes / b->second.bytes;
             std::printf(", size %.0f / %.0f = %.4f (target <= %.2f) %s", a->second.bytes, b->second.bytes,
