@@ -69,7 +69,7 @@ RgbaImage MakeSprite(int w, int h) {
 }
 
 // Sprites stacked in columns of the given width, each new one at the foot of the shortest
-// column: a tall sheet of them would exceed the image side limit.
+// column.
 std::unique_ptr<SheetDocument> MakeSheet(int count, int minW, int maxW, int minH, int maxH, int columnWidth,
                                          int columns) {
     g_state = 12345;
@@ -91,10 +91,9 @@ std::unique_ptr<SheetDocument> MakeSheet(int count, int minW, int maxW, int minH
     return document;
 }
 
-// 2000 mixed sprites of 16 to 128 pixels in five 128-wide columns (about the pixels of one
-// 128-wide column of them, which would be 146000 pixels tall).
+// 2000 mixed sprites of 16 to 128 pixels stacked on a 128-wide sheet.
 const SheetDocument& MixedSheet() {
-    static const auto document = MakeSheet(2000, 16, 128, 16, 128, 128, 5);
+    static const auto document = MakeSheet(2000, 16, 128, 16, 128, 128, 1);
     return *document;
 }
 const RgbaImage& MixedImage() {

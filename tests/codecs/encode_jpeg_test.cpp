@@ -153,6 +153,13 @@ TEST(EncodeJpeg, IgnoresAlphaAndRefusesWhatTheLibraryCannotWrite) {
     EXPECT_EQ(EncodeJpeg(opaque, 80), EncodeJpeg(translucent, 80));
 
     EXPECT_THROW(EncodeJpeg(RgbaImage(0, 4), 80), Error);
+    // A composed sheet may be taller than the format allows; the library's reason is passed on.
+    try {
+        EncodeJpeg(RgbaImage(1, 70000, Rgba{1, 2, 3, 255}), 80);
+        ADD_FAILURE() << "not refused";
+    } catch (const Error& error) {
+        EXPECT_NE(std::string(error.what()).find("65500"), std::string::npos) << error.what();
+    }
     EXPECT_THROW(EncodeJpeg(opaque, 0), Error);
     EXPECT_THROW(EncodeJpeg(opaque, 101), Error);
 }

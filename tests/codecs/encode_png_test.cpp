@@ -72,6 +72,8 @@ std::vector<ImageCase> ImageCases() {
     // block's dictionary are exercised.
     cases.push_back({"tall with alpha", PatternImage(128, 4100, false), true});
     cases.push_back({"tall opaque", PatternImage(97, 3000, true, 7), false});
+    // Taller than any decoded image may be; composed sheets can be.
+    cases.push_back({"very tall", PatternImage(2, 40000, false, 5), true});
     // One row longer than a deflate block.
     cases.push_back({"one very wide row", PatternImage(32768, 2, false, 3), true});
     return cases;
