@@ -267,8 +267,9 @@ BENCHMARK(BM_EncodePngExport)
     ->UseRealTime()
     ->MinTime(2);
 BENCHMARK(BM_WriteZipPackage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
-BENCHMARK(BM_ExportSheetJpeg)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_ExportSheetBmp)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+// JPEG stops at 65500 pixels a side, so the flattened exports run on the large sheet.
+BENCHMARK(BM_ExportSheetJpeg)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExportSheetBmp)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Keeps every run's time and counters so that the summary can compare them.
 class RatioReporter : public benchmark::ConsoleReporter {
