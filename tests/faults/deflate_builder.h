@@ -61,7 +61,9 @@ private:
         stream.next_out = out.data();
         stream.avail_out = static_cast<uInt>(out.size());
         const int code = deflate(&stream, flush);
-        out.resize(out.size() - stream.avail_out);
+        // Shrinking by erase: resize would also carry code for growing, which draws a false
+        // overflow warning from GCC.
+        out.erase(out.end() - static_cast<std::ptrdiff_t>(stream.avail_out), out.end());
         deflateEnd(&stream);
         if (code != Z_OK && code != Z_STREAM_END) throw std::runtime_error("deflate");
         return out;
