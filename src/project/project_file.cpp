@@ -113,12 +113,37 @@ Bytes BuildProjectArchive(const SheetDocument& document) {
     return stream->TakeBytes();
 }
 
+namespace {
+
+// The container's and the description reader's own messages ("Stream read error", "Invalid XML
+// Element: ...") do not say which file they are about; the user needs to know.
+template <typename Work>
+auto NamingTheFile(const std::string& path, Work work) -> decltype(work()) {
+    try {
+        return work();
+    } catch (const Error& e) {
+        const std::string message = e.what();
+        if (message.find(path) != std::string::npos) throw;
+        throw Error(FileMessage(path, message));
+    }
+}
+
+LoadedProject ReadOpenArchive(TGLVfsPAK& archive, const std::string& path, const ProjectSettings& dialogValues);
+
+}  // namespace
+
 void SaveProjectFile(const SheetDocument& document, const std::string& path) {
-    ReplaceFileWith(path, BuildProjectArchive(document));
+    NamingTheFile(path, [&] { ReplaceFileWith(path, BuildProjectArchive(document)); });
 }
 
 LoadedProject ReadProjectArchive(TGLVfsPAK& archive, const std::string& path,
                                  const ProjectSettings& dialogValues) {
+    return NamingTheFile(path, [&] { return ReadOpenArchive(archive, path, dialogValues); });
+}
+
+namespace {
+
+LoadedProject ReadOpenArchive(TGLVfsPAK& archive, const std::string& path, const ProjectSettings& dialogValues) {
     LoadedProject result;
     result.FileName = FileNameOfPath(path);
     result.Settings = dialogValues;
@@ -175,9 +200,11 @@ LoadedProject ReadProjectArchive(TGLVfsPAK& archive, const std::string& path,
     return result;
 }
 
+}  // namespace
+
 LoadedProject ReadProjectFile(const std::string& path, const ProjectSettings& dialogValues) {
     TGLVfsPAK archive;
-    archive.OpenArchive(path, TGLVfsPAK::OpenMode::OpenExisting);
+    NamingTheFile(path, [&] { archive.OpenArchive(path, TGLVfsPAK::OpenMode::OpenExisting); });
     return ReadProjectArchive(archive, path, dialogValues);
 }
 

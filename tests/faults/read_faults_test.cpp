@@ -131,7 +131,8 @@ TEST_F(ProjectOpenFault, FileShorterThanItsHeaderClaimsLeavesTheDocument) {
     for (std::size_t length = 1; length < bytes_.size(); length += 7) {
         WriteAll(path, ByteView(bytes_).first(length));
         const std::string message = ExpectFailedOpen(path);
-        EXPECT_TRUE(message == kStreamReadError || message == path + " - This is not PAK file") << message;
+        EXPECT_TRUE(message == path + ": " + kStreamReadError || message == path + " - This is not PAK file")
+            << message;
     }
 }
 
@@ -161,7 +162,7 @@ TEST_F(ProjectOpenFault, FileThatShrinksAfterItWasOpenedFailsCleanly) {
     std::filesystem::resize_file(path, 40);
     const std::optional<std::string> message =
         ErrorOf([&] { ReadProjectArchive(pak, path, ProjectSettings{}); });
-    EXPECT_EQ(message, kStreamReadError);
+    EXPECT_EQ(message, path + ": " + kStreamReadError);
     pak.CloseArchives();
     EXPECT_EQ(std::filesystem::file_size(path), 40u);
 }

@@ -88,7 +88,7 @@ TEST_P(WriteFault, FullDiskKeepsTheEarlierFileAndLeavesNothingBehind) {
     }
     ASSERT_TRUE(message) << "the write succeeded on a full disk";
     if (GetParam().fullDiskMessage) {
-        EXPECT_EQ(*message, GetParam().fullDiskMessage);
+        EXPECT_EQ(*message, path + ": " + GetParam().fullDiskMessage);
     } else {
         EXPECT_EQ(*message, path + ": File too large");
     }

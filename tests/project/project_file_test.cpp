@@ -333,17 +333,17 @@ TEST(ProjectFile, RefusesBadFilesAndLeavesTheDocumentAsItWas) {
          "files."},
         {"lower_case_signature.tlp", "@ - This is not PAK file"},
         {"text_file.tlp", "@ - This is not PAK file"},
-        {"short_header.tlp", "Stream read error"},
-        {"huge_directory.tlp", "Stream read error"},
-        {"negative_directory_offset.tlp", "Stream read error"},
-        {"truncated.tlp", "Stream read error"},
-        {"entry_past_end.tlp", "Stream read error"},
+        {"short_header.tlp", "@: Stream read error"},
+        {"huge_directory.tlp", "@: Stream read error"},
+        {"negative_directory_offset.tlp", "@: Stream read error"},
+        {"truncated.tlp", "@: Stream read error"},
+        {"entry_past_end.tlp", "@: Stream read error"},
         {"missing_image.tlp",
          "@: sprite 0 names the image \"home.png\", which the project file does not hold"},
         {"broken_image.tlp", "home.png in @: "},
-        {"deep_nesting.tlp", "Invalid XML Element: elements are nested more than 256 levels deep"},
+        {"deep_nesting.tlp", "@: Invalid XML Element: elements are nested more than 256 levels deep"},
         {"unclosed_root.tlp",
-         "Invalid XML Element: Erroneous end of tag, expecting </LayersInfo> but </> found"},
+         "@: Invalid XML Element: Erroneous end of tag, expecting </LayersInfo> but </> found"},
         {"no_options.tlp", "@: the project description lacks the element \"Options\""},
         {"no_layers.tlp", "@: the project description lacks the element \"Layers\""},
         {"no_zoneh.tlp", "@: the project description lacks the element \"ZoneH\" in \"Options\""},
@@ -448,7 +448,7 @@ TEST(ProjectFile, AFailedSaveLeavesTheOldFileByteForByte) {
     }
     ::setrlimit(RLIMIT_FSIZE, &previousLimit);
     ::sigaction(SIGXFSZ, &previousAction, nullptr);
-    EXPECT_EQ(message, "Stream write error");
+    EXPECT_EQ(message, path + ": Stream write error");
     EXPECT_EQ(ReadAll(path), old);
 
     std::vector<std::string> left;
