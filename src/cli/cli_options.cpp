@@ -22,13 +22,13 @@ enum class OptionKind { Flag, Value };
 // output options name files to write, which info never does.
 enum class OptionScope { Build, Outputs, Anywhere };
 
-struct OptionSpec {
+struct KnownOption {
     std::string_view name;
     OptionKind kind;
     OptionScope scope;
 };
 
-constexpr OptionSpec kOptions[] = {
+constexpr KnownOption kOptions[] = {
     {"--width", OptionKind::Value, OptionScope::Build},
     {"--height", OptionKind::Value, OptionScope::Build},
     {"--pad", OptionKind::Value, OptionScope::Build},
@@ -51,9 +51,9 @@ constexpr OptionSpec kOptions[] = {
     {"--version", OptionKind::Flag, OptionScope::Anywhere},
 };
 
-const OptionSpec* FindOption(std::string_view name) {
-    for (const OptionSpec& spec : kOptions) {
-        if (spec.name == name) return &spec;
+const KnownOption* FindOption(std::string_view name) {
+    for (const KnownOption& option : kOptions) {
+        if (option.name == name) return &option;
     }
     return nullptr;
 }
@@ -240,32 +240,32 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
 
         const std::size_t equals = arg.find('=');
         const std::string_view name = std::string_view(arg).substr(0, equals);
-        const OptionSpec* spec = FindOption(name);
-        if (!spec) throw UsageError("unknown option " + Quoted(name));
-        if (spec->name == "--help") return CliOptions{};
-        if (spec->name == "--version") {
+        const KnownOption* option = FindOption(name);
+        if (!option) throw UsageError("unknown option " + Quoted(name));
+        if (option->name == "--help") return CliOptions{};
+        if (option->name == "--version") {
             CliOptions version;
             version.command = Command::Version;
             return version;
         }
-        if (spec->scope == OptionScope::Build && options.command != Command::Build) {
-            throw UsageError(std::string(spec->name) + " shapes a new sheet and is only used with build");
+        if (option->scope == OptionScope::Build && options.command != Command::Build) {
+            throw UsageError(std::string(option->name) + " shapes a new sheet and is only used with build");
         }
-        if (spec->scope == OptionScope::Outputs && options.command == Command::Info) {
-            throw UsageError("info writes no files and takes no " + std::string(spec->name));
+        if (option->scope == OptionScope::Outputs && options.command == Command::Info) {
+            throw UsageError("info writes no files and takes no " + std::string(option->name));
         }
-        if (!given.insert(spec->name).second) throw UsageError(std::string(spec->name) + " is given twice");
+        if (!given.insert(option->name).second) throw UsageError(std::string(option->name) + " is given twice");
 
         std::string value;
-        if (spec->kind == OptionKind::Flag) {
-            if (equals != std::string::npos) throw UsageError(std::string(spec->name) + " takes no value");
+        if (option->kind == OptionKind::Flag) {
+            if (equals != std::string::npos) throw UsageError(std::string(option->name) + " takes no value");
         } else if (equals != std::string::npos) {
             value = arg.substr(equals + 1);
         } else {
-            if (i + 1 >= args.size()) throw UsageError(std::string(spec->name) + " needs a value");
+            if (i + 1 >= args.size()) throw UsageError(std::string(option->name) + " needs a value");
             value = args[++i];
         }
-        ApplyOption(options, spec->name, value);
+        ApplyOption(options, option->name, value);
     }
     CheckCombination(options, given);
     return options;

@@ -80,7 +80,7 @@ struct SpriteSpec {
     tl::RgbaImage image;
 };
 
-struct SheetSpec {
+struct SheetRecipe {
     std::string zipName;
     bool vertical = true;
     std::int32_t pad = 0;
@@ -92,10 +92,10 @@ struct SheetSpec {
     std::int32_t movedX = 0, movedY = 0;
 };
 
-std::vector<SheetSpec> Sheets() {
-    std::vector<SheetSpec> sheets;
+std::vector<SheetRecipe> Sheets() {
+    std::vector<SheetRecipe> sheets;
 
-    SheetSpec vertical;
+    SheetRecipe vertical;
     vertical.zipName = "vertical.zip";
     vertical.vertical = true;
     vertical.pad = 4;
@@ -115,7 +115,7 @@ std::vector<SheetSpec> Sheets() {
 
     // No padding: the sprites touch, so a block one pixel too wide shows its neighbour. The
     // first sprite has holes, whose colour values the sheet keeps under alpha 0.
-    SheetSpec horizontal;
+    SheetRecipe horizontal;
     horizontal.zipName = "horizontal.zip";
     horizontal.vertical = false;
     horizontal.pad = 0;
@@ -133,7 +133,7 @@ std::vector<SheetSpec> Sheets() {
     sheets.push_back(std::move(horizontal));
 
     // Every sheet pixel opaque, so "sprite.png" is written without an alpha channel.
-    SheetSpec opaque;
+    SheetRecipe opaque;
     opaque.zipName = "opaque.zip";
     opaque.vertical = true;
     opaque.pad = 0;
@@ -163,50 +163,50 @@ void WriteRaw(const fs::path& path, const tl::RgbaImage& image) {
 }
 
 // Builds one sheet the way a user does and returns its manifest entry (JSON object).
-std::string BuildSheet(const SheetSpec& spec, const fs::path& out) {
-    const std::string stem = fs::path(spec.zipName).stem().string();
+std::string BuildSheet(const SheetRecipe& sheet, const fs::path& out) {
+    const std::string stem = fs::path(sheet.zipName).stem().string();
     const fs::path images = out / (stem + "-images");
     fs::create_directories(images);
 
     tl::SheetDocument document;
-    document.Vertical = spec.vertical;
-    document.Pad = spec.pad;
-    document.Class = spec.classPrefix;
-    document.CSS = spec.extraCss;
-    document.ResizeSheet(spec.startWidth, spec.startHeight);
+    document.Vertical = sheet.vertical;
+    document.Pad = sheet.pad;
+    document.Class = sheet.classPrefix;
+    document.CSS = sheet.extraCss;
+    document.ResizeSheet(sheet.startWidth, sheet.startHeight);
 
     std::vector<std::string> paths;
-    for (const SpriteSpec& sprite : spec.sprites) {
+    for (const SpriteSpec& sprite : sheet.sprites) {
         const fs::path path = images / sprite.fileName;
         tl::WriteFileAtomically(path.string(), tl::EncodePng(sprite.image));
         paths.push_back(path.string());
     }
     tl::AddSpritesFromFiles(document, paths, [](const std::string& path) { return tl::LoadImageFile(path); });
-    if (spec.movedIndex >= 0) document.MoveSprite(spec.movedIndex, spec.movedX, spec.movedY);
+    if (sheet.movedIndex >= 0) document.MoveSprite(sheet.movedIndex, sheet.movedX, sheet.movedY);
 
     const std::string projectPath = (out / (stem + ".tlp")).string();
     tl::SaveProjectFile(document, projectPath);
     tl::SheetDocument reopened;
     tl::OpenProjectFile(reopened, projectPath, tl::ProjectSettings{});
 
-    Require(reopened.SpriteCount() == static_cast<int>(spec.sprites.size()),
-            spec.zipName + ": sprite count changed");
+    Require(reopened.SpriteCount() == static_cast<int>(sheet.sprites.size()),
+            sheet.zipName + ": sprite count changed");
     for (int i = 0; i < reopened.SpriteCount(); ++i) {
         for (int j = i + 1; j < reopened.SpriteCount(); ++j) {
             Require(
                 !Overlap(reopened.Sprite(i), reopened.Sprite(j)),
-                spec.zipName + ": sprites " + std::to_string(i) + " and " + std::to_string(j) + " overlap");
+                sheet.zipName + ": sprites " + std::to_string(i) + " and " + std::to_string(j) + " overlap");
         }
     }
-    tl::WriteZipPackage(reopened, (out / spec.zipName).string());
+    tl::WriteZipPackage(reopened, (out / sheet.zipName).string());
 
     // Positions for the checker come from the document before it was saved: the page must show
     // the moved sprite where the user put it, which only holds if the project kept it.
     std::ostringstream json;
-    json << "{\"zip\": \"" << spec.zipName << "\", \"class\": \"" << spec.classPrefix << "\", \"sheet\": ["
+    json << "{\"zip\": \"" << sheet.zipName << "\", \"class\": \"" << sheet.classPrefix << "\", \"sheet\": ["
          << document.ZoneW() << ", " << document.ZoneH() << "], \"sprites\": [";
-    for (std::size_t i = 0; i < spec.sprites.size(); ++i) {
-        const SpriteSpec& sprite = spec.sprites[i];
+    for (std::size_t i = 0; i < sheet.sprites.size(); ++i) {
+        const SpriteSpec& sprite = sheet.sprites[i];
         const tl::SpriteLayer& placed = document.Sprite(static_cast<int>(i));
         const std::string raw = stem + "-" + sprite.name + ".rgba";
         WriteRaw(out / raw, sprite.image);
@@ -230,8 +230,8 @@ int main(int argc, char** argv) {
         fs::create_directories(out);
         std::string manifest = "{\"packages\": [\n";
         bool first = true;
-        for (const SheetSpec& spec : Sheets()) {
-            manifest += (first ? "" : ",\n") + BuildSheet(spec, out);
+        for (const SheetRecipe& sheet : Sheets()) {
+            manifest += (first ? "" : ",\n") + BuildSheet(sheet, out);
             first = false;
         }
         manifest += "\n]}\n";
