@@ -11,7 +11,6 @@
 #include "cli/progress_bar.h"
 #include "cli/staged_outputs.h"
 #include "codecs/image_decoder.h"
-#include "codecs/png_encoder.h"
 #include "core/error.h"
 #include "core/file_io.h"
 #include "core/parallel.h"
@@ -25,7 +24,6 @@
 #include "project/byte_stream.h"
 #include "project/pak_archive.h"
 #include "project/project_file.h"
-#include "render/compose.h"
 
 namespace tl::cli {
 namespace {
@@ -198,7 +196,7 @@ void WriteOutputs(const SheetDocument& document, const OutputOptions& outputs) {
     if (outputs.sheetPng) {
         // The code window's Save Image: the composed sheet in the ZIP package's PNG form.
         WriteStaged(staged, *outputs.sheetPng, false, [&](const std::string& path) {
-            WriteFileAtomically(path, EncodePng(ComposeSheet(document)));
+            WriteSheetPng(document, path);
         });
     }
     if (outputs.jpeg) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -126,14 +127,21 @@ void CheckLevel(int level) {
     if (level < -1 || level > 9) throw Error("compression level " + std::to_string(level) + " is not 1 to 9");
 }
 
-// Appends the raw stream to out and returns the checksum of the uncompressed bytes.
-std::uint32_t DeflateInto(const DeflateJob& job, Bytes& out) {
+// Hands the raw stream to emit, block by block in stream order, and returns the checksum of
+// the uncompressed bytes. A block is emitted as soon as every block before it has been, so
+// only the blocks finished ahead of their turn wait in memory.
+std::uint32_t DeflateInOrder(const DeflateJob& job, const ByteSink& emit) {
     CheckLevel(job.level);
     const std::uint64_t unit = std::max<std::uint64_t>(job.unit, 1);
     const std::uint64_t blockBytes = std::max<std::uint64_t>(kBlockTarget / unit, 1) * unit;
     const std::uint64_t blockCount = std::max<std::uint64_t>((job.size + blockBytes - 1) / blockBytes, 1);
 
     std::vector<BlockOutput> blocks(blockCount);
+    std::vector<char> finished(blockCount, 0);
+    std::mutex emitting;
+    std::size_t nextToEmit = 0;
+    std::uint32_t checksum = Checksum(job.checksum, nullptr, 0);
+
     ParallelFor(blockCount, [&](std::size_t index) {
         const std::uint64_t begin = index * blockBytes;
         const std::uint64_t end = std::min(job.size, begin + blockBytes);
@@ -145,22 +153,27 @@ std::uint32_t DeflateInto(const DeflateJob& job, Bytes& out) {
 
         Deflater& deflater = Deflater::ForThisThread(job.level, job.strategy);
         deflater.setDictionary(input.data(), dictionarySize);
-        BlockOutput& block = blocks[index];
+        BlockOutput block;
         block.length = end - begin;
         block.data = deflater.compress(input.data() + dictionarySize, block.length, index + 1 == blockCount);
         block.checksum = Checksum(job.checksum, input.data() + dictionarySize, block.length);
-    });
 
-    std::size_t total = out.size();
-    for (const BlockOutput& block : blocks) total += block.data.size();
-    out.reserve(total);
-    std::uint32_t checksum = Checksum(job.checksum, nullptr, 0);
-    for (BlockOutput& block : blocks) {
-        out.insert(out.end(), block.data.begin(), block.data.end());
-        checksum = Combine(job.checksum, checksum, block.checksum, block.length);
-        Bytes().swap(block.data);
-    }
+        std::lock_guard lock(emitting);
+        blocks[index] = std::move(block);
+        finished[index] = 1;
+        while (nextToEmit < blockCount && finished[nextToEmit]) {
+            BlockOutput& ready = blocks[nextToEmit];
+            emit(ready.data);
+            checksum = Combine(job.checksum, checksum, ready.checksum, ready.length);
+            Bytes().swap(ready.data);
+            ++nextToEmit;
+        }
+    });
     return checksum;
+}
+
+ByteSink AppendTo(Bytes& out) {
+    return [&out](ByteView piece) { out.insert(out.end(), piece.begin(), piece.end()); };
 }
 
 DeflateInputFill FillFrom(ByteView data) {
@@ -173,7 +186,9 @@ DeflateInputFill FillFrom(ByteView data) {
 
 DeflateResult ParallelDeflateRaw(const DeflateJob& job) {
     DeflateResult result;
-    result.checksum = DeflateInto(job, result.data);
+    // Room for data that does not compress, so that gathering it never moves it.
+    if (!job.sink) result.data.reserve(job.size + job.size / 256 + 1024);
+    result.checksum = DeflateInOrder(job, job.sink ? job.sink : AppendTo(result.data));
     return result;
 }
 
@@ -186,9 +201,14 @@ Bytes ParallelZlibStream(DeflateJob job) {
     const unsigned levelClass = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
     unsigned header = (0x78u << 8) | (levelClass << 6);
     header += 31 - header % 31;
-    Bytes out{static_cast<std::uint8_t>(header >> 8), static_cast<std::uint8_t>(header & 0xFF)};
-    const std::uint32_t adler = DeflateInto(job, out);
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(adler >> shift));
+    Bytes out;
+    const ByteSink emit = job.sink ? job.sink : AppendTo(out);
+    const std::uint8_t head[2] = {static_cast<std::uint8_t>(header >> 8), static_cast<std::uint8_t>(header & 0xFF)};
+    emit(head);
+    const std::uint32_t adler = DeflateInOrder(job, emit);
+    std::uint8_t trailer[4];
+    for (int i = 0; i < 4; ++i) trailer[i] = static_cast<std::uint8_t>(adler >> (24 - 8 * i));
+    emit(trailer);
     return out;
 }
 

@@ -26,10 +26,14 @@ struct DeflateJob {
     int level = kDeflateDefaultLevel;
     DeflateStrategy strategy = DeflateStrategy::Default;
     DeflateChecksum checksum = DeflateChecksum::None;
+    // When set, receives the compressed stream in order, block by block as blocks finish,
+    // instead of it being gathered in memory: at most a few blocks are held at any time.
+    // Called on the worker threads, one call at a time.
+    ByteSink sink;
 };
 
 struct DeflateResult {
-    Bytes data;                  // one raw deflate stream (RFC 1951)
+    Bytes data;                  // one raw deflate stream (RFC 1951), unless the job had a sink
     std::uint32_t checksum = 0;  // of the uncompressed bytes, as the job asked
 };
 
@@ -40,7 +44,8 @@ struct DeflateResult {
 // settings, never on the number of threads. Throws tl::Error when zlib fails.
 DeflateResult ParallelDeflateRaw(const DeflateJob& job);
 
-// The same as a zlib stream (RFC 1950): header, raw deflate stream and the Adler-32 trailer.
+// The same as a zlib stream (RFC 1950): header, raw deflate stream and the Adler-32 trailer,
+// returned, or handed to the job's sink when it has one (and then the result is empty).
 Bytes ParallelZlibStream(DeflateJob job);
 
 // Conveniences over bytes held in memory.

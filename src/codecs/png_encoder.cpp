@@ -10,7 +10,6 @@
 #include "codecs/parallel_deflate.h"
 #include "codecs/png_row_filter.h"
 #include "core/error.h"
-#include "core/parallel.h"
 
 namespace tl {
 namespace {
@@ -39,105 +38,127 @@ void AppendChunk(Bytes& out, const char* type, const std::uint8_t* data, std::si
     PutU32(out, static_cast<std::uint32_t>(crc32_z(crc32(0, nullptr, 0), out.data() + typeAt, size + 4)));
 }
 
-// Signature, IHDR, the zlib stream cut into IDAT chunks, IEND.
-Bytes AssemblePng(const RgbaImage& image, std::uint8_t bitDepth, std::uint8_t colourType, const Bytes& zlib) {
-    const std::size_t chunkCount = (zlib.size() + kIdatChunkBytes - 1) / kIdatChunkBytes;
+// Signature and IHDR.
+Bytes PngHead(const PixelRows& pixels, std::uint8_t bitDepth, std::uint8_t colourType) {
     Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    out.reserve(8 + 25 + zlib.size() + 12 * chunkCount + 12);
-
     Bytes header;
-    PutU32(header, static_cast<std::uint32_t>(image.width()));
-    PutU32(header, static_cast<std::uint32_t>(image.height()));
+    PutU32(header, static_cast<std::uint32_t>(pixels.width()));
+    PutU32(header, static_cast<std::uint32_t>(pixels.height()));
     header.insert(header.end(), {bitDepth, colourType, 0, 0, 0});
     AppendChunk(out, "IHDR", header.data(), header.size());
-
-    std::vector<std::size_t> chunkStarts(chunkCount);
-    for (std::size_t i = 0; i < chunkCount; ++i) {
-        const std::size_t size = std::min(kIdatChunkBytes, zlib.size() - i * kIdatChunkBytes);
-        chunkStarts[i] = out.size();
-        PutU32(out, static_cast<std::uint32_t>(size));
-        out.insert(out.end(), {'I', 'D', 'A', 'T'});
-        out.insert(out.end(), zlib.begin() + static_cast<std::ptrdiff_t>(i * kIdatChunkBytes),
-                   zlib.begin() + static_cast<std::ptrdiff_t>(i * kIdatChunkBytes + size));
-        PutU32(out, 0);  // CRC, filled below
-    }
-    ParallelFor(chunkCount, [&](std::size_t i) {
-        std::uint8_t* chunk = out.data() + chunkStarts[i];
-        const std::size_t size = std::min(kIdatChunkBytes, zlib.size() - i * kIdatChunkBytes);
-        const uLong crc = crc32_z(crc32(0, nullptr, 0), chunk + 4, size + 4);
-        WriteU32At(chunk + 8 + size, static_cast<std::uint32_t>(crc));
-    });
-
-    AppendChunk(out, "IEND", nullptr, 0);
     return out;
 }
 
-void CheckNotEmpty(const RgbaImage& image) {
-    if (image.empty()) {
-        throw Error("cannot encode an empty image (" + std::to_string(image.width()) + " x " +
-                    std::to_string(image.height()) + " pixels) as PNG");
+// Cuts the zlib stream, arriving piece by piece, into IDAT chunks of kIdatChunkBytes (the last
+// one shorter) and hands each finished chunk on.
+class IdatChunker {
+public:
+    explicit IdatChunker(const ByteSink& out) : out_(out) {
+        chunk_.reserve(kIdatChunkBytes + 12);
+        chunk_.resize(8);
+    }
+
+    void write(ByteView piece) {
+        while (!piece.empty()) {
+            const std::size_t take = std::min(piece.size(), kIdatChunkBytes + 8 - chunk_.size());
+            chunk_.insert(chunk_.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(take));
+            piece = piece.subspan(take);
+            if (chunk_.size() == kIdatChunkBytes + 8) flush();
+        }
+    }
+
+    void finish() {
+        if (chunk_.size() > 8) flush();
+    }
+
+private:
+    void flush() {
+        const std::size_t size = chunk_.size() - 8;
+        WriteU32At(chunk_.data(), static_cast<std::uint32_t>(size));
+        std::memcpy(chunk_.data() + 4, "IDAT", 4);
+        PutU32(chunk_, static_cast<std::uint32_t>(crc32_z(crc32(0, nullptr, 0), chunk_.data() + 4, size + 4)));
+        out_(chunk_);
+        chunk_.resize(8);
+    }
+
+    const ByteSink& out_;
+    Bytes chunk_;
+};
+
+void CheckNotEmpty(const PixelRows& pixels) {
+    if (pixels.width() <= 0 || pixels.height() <= 0) {
+        throw Error("cannot encode an empty image (" + std::to_string(pixels.width()) + " x " +
+                    std::to_string(pixels.height()) + " pixels) as PNG");
     }
 }
 
 // The filtered image data is produced on demand, row by row, for whatever byte range the
-// deflate block in hand asks for; rows are never all held in memory at once.
+// deflate block in hand asks for; neither the filtered rows nor (for a composed sheet) the
+// pixels are ever all held in memory at once.
 class FilteredRows {
 public:
-    FilteredRows(const RgbaImage& image, std::size_t rowBytes) : image_(image), stride_(rowBytes + 1) {}
+    FilteredRows(const PixelRows& pixels, std::size_t rowBytes, bool needsRowAbove)
+        : pixels_(pixels), stride_(rowBytes + 1), needsRowAbove_(needsRowAbove) {}
     virtual ~FilteredRows() = default;
 
-    std::uint64_t size() const { return stride_ * static_cast<std::uint64_t>(image_.height()); }
+    std::uint64_t size() const { return stride_ * static_cast<std::uint64_t>(pixels_.height()); }
     std::size_t stride() const { return stride_; }
 
     void fill(std::uint64_t begin, std::uint64_t end, std::uint8_t* out) const {
+        thread_local std::vector<Rgba> scratch;
         thread_local Bytes partialRow;
         const int first = static_cast<int>(begin / stride_);
         const int last = static_cast<int>((end + stride_ - 1) / stride_);  // exclusive
-        startRows(first);
+        const int from = needsRowAbove_ && first > 0 ? first - 1 : first;
+        const Rgba* band = pixels_.rows(from, last - from, scratch);
+        const std::size_t width = static_cast<std::size_t>(pixels_.width());
         for (int y = first; y < last; ++y) {
+            const Rgba* row = band + static_cast<std::size_t>(y - from) * width;
+            const Rgba* above = needsRowAbove_ && y > 0 ? row - width : nullptr;
             const std::uint64_t rowBegin = static_cast<std::uint64_t>(y) * stride_;
-            const std::uint64_t from = std::max(begin, rowBegin);
-            const std::uint64_t to = std::min(end, rowBegin + stride_);
-            if (from == rowBegin && to == rowBegin + stride_) {
-                filterRow(y, out + (rowBegin - begin));
+            const std::uint64_t from8 = std::max(begin, rowBegin);
+            const std::uint64_t to8 = std::min(end, rowBegin + stride_);
+            if (from8 == rowBegin && to8 == rowBegin + stride_) {
+                filterRow(row, above, out + (rowBegin - begin));
             } else {
                 partialRow.resize(stride_);
-                filterRow(y, partialRow.data());
-                std::memcpy(out + (from - begin), partialRow.data() + (from - rowBegin), to - from);
+                filterRow(row, above, partialRow.data());
+                std::memcpy(out + (from8 - begin), partialRow.data() + (from8 - rowBegin), to8 - from8);
             }
         }
     }
 
 protected:
-    // Called before rows first, first + 1, ... are filtered in that order on this thread.
-    virtual void startRows(int first) const = 0;
-    // Writes the filter type byte and the filtered bytes of row y (stride() bytes).
-    virtual void filterRow(int y, std::uint8_t* out) const = 0;
-    const RgbaImage& image_;
+    // Writes the filter type byte and the filtered bytes of a row (stride() bytes); above is
+    // the row over it, or null for the first row (and for filters that do not look at it).
+    virtual void filterRow(const Rgba* row, const Rgba* above, std::uint8_t* out) const = 0;
+    std::size_t width() const { return static_cast<std::size_t>(pixels_.width()); }
+
+private:
+    const PixelRows& pixels_;
     const std::size_t stride_;
+    const bool needsRowAbove_;
 };
 
 class Rows16 final : public FilteredRows {
 public:
-    Rows16(const RgbaImage& image, bool alpha)
-        : FilteredRows(image, static_cast<std::size_t>(image.width()) * (alpha ? 8 : 6)), alpha_(alpha) {}
+    Rows16(const PixelRows& pixels, bool alpha)
+        : FilteredRows(pixels, static_cast<std::size_t>(pixels.width()) * (alpha ? 8 : 6), false), alpha_(alpha) {}
 
 private:
-    void startRows(int) const override {}
-    void filterRow(int y, std::uint8_t* out) const override {
-        const Rgba* pixel = image_.row(y);
+    void filterRow(const Rgba* pixel, const Rgba*, std::uint8_t* out) const override {
         *out++ = 0;
         // v * 257 in network byte order is the byte v twice.
-        const int width = image_.width();
+        const std::size_t n = width();
         if (alpha_) {
-            for (int x = 0; x < width; ++x, ++pixel, out += 8) {
+            for (std::size_t x = 0; x < n; ++x, ++pixel, out += 8) {
                 out[0] = out[1] = pixel->r;
                 out[2] = out[3] = pixel->g;
                 out[4] = out[5] = pixel->b;
                 out[6] = out[7] = pixel->a;
             }
         } else {
-            for (int x = 0; x < width; ++x, ++pixel, out += 6) {
+            for (std::size_t x = 0; x < n; ++x, ++pixel, out += 6) {
                 out[0] = out[1] = pixel->r;
                 out[2] = out[3] = pixel->g;
                 out[4] = out[5] = pixel->b;
@@ -149,53 +170,31 @@ private:
 
 class Rows8 final : public FilteredRows {
 public:
-    Rows8(const RgbaImage& image, bool alpha)
-        : FilteredRows(image, static_cast<std::size_t>(image.width()) * (alpha ? 4 : 3)), alpha_(alpha) {}
+    Rows8(const PixelRows& pixels, bool alpha)
+        : FilteredRows(pixels, static_cast<std::size_t>(pixels.width()) * (alpha ? 4 : 3), true), alpha_(alpha) {}
 
 private:
-    // Each thread keeps the unfiltered bytes of the row above and of the current row.
-    struct RowState {
-        Bytes above, current;
-        int next = -1;  // the row the buffers are ready for
-    };
-    static RowState& State() {
-        thread_local RowState state;
-        return state;
-    }
-
-    void startRows(int first) const override {
-        RowState& state = State();
-        const std::size_t n = stride_ - 1;
-        state.above.resize(n);
-        state.current.resize(n);
-        if (first == 0) {
-            std::memset(state.above.data(), 0, n);
-        } else if (!alpha_) {
-            ToRgb(first - 1, state.above.data());
-        }
-        state.next = first;
-    }
-
-    void filterRow(int y, std::uint8_t* out) const override {
-        RowState& state = State();
-        const std::size_t n = stride_ - 1;
+    void filterRow(const Rgba* row, const Rgba* above, std::uint8_t* out) const override {
+        thread_local Bytes zeros, rowRgb, aboveRgb;
+        const std::size_t n = width() * (alpha_ ? 4 : 3);
+        if (!above) zeros.assign(n, 0);
         if (alpha_) {
             // Straight RGBA pixels are already the bytes of a colour type 6 row.
-            const auto* cur = reinterpret_cast<const std::uint8_t*>(image_.row(y));
-            const auto* above = y == 0 ? state.above.data() : reinterpret_cast<const std::uint8_t*>(image_.row(y - 1));
-            FilterRowAdaptive(cur, above, n, 4, out);
+            FilterRowAdaptive(reinterpret_cast<const std::uint8_t*>(row),
+                              above ? reinterpret_cast<const std::uint8_t*>(above) : zeros.data(), n, 4, out);
             return;
         }
-        if (state.next != y) startRows(y);
-        ToRgb(y, state.current.data());
-        FilterRowAdaptive(state.current.data(), state.above.data(), n, 3, out);
-        state.above.swap(state.current);
-        state.next = y + 1;
+        rowRgb.resize(n);
+        ToRgb(row, rowRgb.data());
+        if (above) {
+            aboveRgb.resize(n);
+            ToRgb(above, aboveRgb.data());
+        }
+        FilterRowAdaptive(rowRgb.data(), above ? aboveRgb.data() : zeros.data(), n, 3, out);
     }
 
-    void ToRgb(int y, std::uint8_t* out) const {
-        const Rgba* pixel = image_.row(y);
-        for (int x = 0; x < image_.width(); ++x, ++pixel, out += 3) {
+    void ToRgb(const Rgba* pixel, std::uint8_t* out) const {
+        for (std::size_t x = 0; x < width(); ++x, ++pixel, out += 3) {
             out[0] = pixel->r;
             out[1] = pixel->g;
             out[2] = pixel->b;
@@ -204,36 +203,59 @@ private:
     bool alpha_;
 };
 
-Bytes CompressRows(const FilteredRows& rows, int level, DeflateStrategy strategy) {
+void WritePng(const FilteredRows& rows, const PixelRows& pixels, std::uint8_t bitDepth, std::uint8_t colourType,
+              int level, DeflateStrategy strategy, const ByteSink& out) {
+    out(PngHead(pixels, bitDepth, colourType));
+    IdatChunker idat(out);
     DeflateJob job;
     job.size = rows.size();
     job.unit = rows.stride();
-    job.fill = [&rows](std::uint64_t begin, std::uint64_t end, std::uint8_t* out) { rows.fill(begin, end, out); };
+    job.fill = [&rows](std::uint64_t begin, std::uint64_t end, std::uint8_t* to) { rows.fill(begin, end, to); };
     job.level = level;
     job.strategy = strategy;
-    return ParallelZlibStream(std::move(job));
+    job.sink = [&idat](ByteView piece) { idat.write(piece); };
+    ParallelZlibStream(std::move(job));
+    idat.finish();
+    Bytes end;
+    AppendChunk(end, "IEND", nullptr, 0);
+    out(end);
+}
+
+Bytes Collect(const std::function<void(const ByteSink&)>& write) {
+    Bytes out;
+    write([&out](ByteView piece) { out.insert(out.end(), piece.begin(), piece.end()); });
+    return out;
 }
 
 }  // namespace
 
-Bytes EncodePng(const RgbaImage& image) {
-    CheckNotEmpty(image);
-    const bool alpha = !image.isFullyOpaque();
+void EncodePng(const PixelRows& pixels, const ByteSink& out) {
+    CheckNotEmpty(pixels);
+    const bool alpha = !pixels.fullyOpaque();
     // Filtered rows hold many small residuals; the filtered strategy suits them better.
-    Rows8 rows(image, alpha);
-    const Bytes zlib = CompressRows(rows, kDeflateDefaultLevel, DeflateStrategy::Filtered);
-    return AssemblePng(image, 8, alpha ? kColourTypeRgba : kColourTypeRgb, zlib);
+    Rows8 rows(pixels, alpha);
+    WritePng(rows, pixels, 8, alpha ? kColourTypeRgba : kColourTypeRgb, kDeflateDefaultLevel,
+             DeflateStrategy::Filtered, out);
 }
 
-Bytes EncodePngExport(const RgbaImage& image, int zlibLevel) {
-    CheckNotEmpty(image);
+void EncodePngExport(const PixelRows& pixels, int zlibLevel, const ByteSink& out) {
+    CheckNotEmpty(pixels);
     if (zlibLevel < -1 || zlibLevel > 9) {
         throw Error("PNG compression level " + std::to_string(zlibLevel) + " is not -1 or 0 to 9");
     }
-    const bool alpha = !image.isFullyOpaque();
-    Rows16 rows(image, alpha);
-    const Bytes zlib = CompressRows(rows, zlibLevel, DeflateStrategy::Default);
-    return AssemblePng(image, 16, alpha ? kColourTypeRgba : kColourTypeRgb, zlib);
+    const bool alpha = !pixels.fullyOpaque();
+    Rows16 rows(pixels, alpha);
+    WritePng(rows, pixels, 16, alpha ? kColourTypeRgba : kColourTypeRgb, zlibLevel, DeflateStrategy::Default, out);
+}
+
+Bytes EncodePng(const RgbaImage& image) {
+    const ImageRows pixels(image);
+    return Collect([&](const ByteSink& out) { EncodePng(pixels, out); });
+}
+
+Bytes EncodePngExport(const RgbaImage& image, int zlibLevel) {
+    const ImageRows pixels(image);
+    return Collect([&](const ByteSink& out) { EncodePngExport(pixels, zlibLevel, out); });
 }
 
 }  // namespace tl

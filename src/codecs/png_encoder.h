@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/bytes.h"
+#include "core/pixel_rows.h"
 #include "core/rgba_image.h"
 
 namespace tl {
@@ -17,5 +18,10 @@ Bytes EncodePng(const RgbaImage& image);
 // interlaced, filter type 0 on every row, image data deflated at zlibLevel (-1 for zlib's
 // default, or 0 to 9). Throws tl::Error for an empty image or a level outside that range.
 Bytes EncodePngExport(const RgbaImage& image, int zlibLevel);
+
+// The same two forms for pixels read a band at a time, the file handed to out piece by piece
+// as it is produced, so that neither the pixels nor the file need be held whole.
+void EncodePng(const PixelRows& pixels, const ByteSink& out);
+void EncodePngExport(const PixelRows& pixels, int zlibLevel, const ByteSink& out);
 
 }  // namespace tl

@@ -80,32 +80,48 @@ Bytes ReadFileBytes(const std::string& path, std::uint64_t maxBytes) {
     return bytes;
 }
 
-void WriteFileAtomically(const std::string& path, ByteView bytes) {
-    if (path.empty()) throw Error("no file name given");
-    const std::string folder = FolderOf(path);
-    std::string temp = path + ".XXXXXX";
-    FileDescriptor fd(::mkstemp(temp.data()));
-    if (fd.get() < 0) throw Error(FileMessage(path, ErrnoText(errno)));
-    try {
-        // Keep the permissions of a file that is replaced; new files get the usual 0666 & ~umask.
-        struct stat old {};
-        if (::stat(path.c_str(), &old) == 0) {
-            ::fchmod(fd.get(), old.st_mode & 07777);
-        } else {
-            mode_t mask = ::umask(0);
-            ::umask(mask);
-            ::fchmod(fd.get(), 0666 & ~mask);
-        }
-        WriteAll(fd.get(), bytes, path);
-        if (::fsync(fd.get()) != 0) throw Error(FileMessage(path, ErrnoText(errno)));
-        if (::close(fd.release()) != 0) throw Error(FileMessage(path, ErrnoText(errno)));
-        if (::rename(temp.c_str(), path.c_str()) != 0) throw Error(FileMessage(path, ErrnoText(errno)));
-    } catch (...) {
-        ::unlink(temp.c_str());
-        throw;
+AtomicFileWriter::AtomicFileWriter(std::string path) : path_(std::move(path)) {
+    if (path_.empty()) throw Error("no file name given");
+    temp_ = path_ + ".XXXXXX";
+    fd_ = ::mkstemp(temp_.data());
+    if (fd_ < 0) throw Error(FileMessage(path_, ErrnoText(errno)));
+    // Keep the permissions of a file that is replaced; new files get the usual 0666 & ~umask.
+    struct stat old {};
+    if (::stat(path_.c_str(), &old) == 0) {
+        ::fchmod(fd_, old.st_mode & 07777);
+    } else {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd_, 0666 & ~mask);
     }
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!committed_) ::unlink(temp_.c_str());
+}
+
+void AtomicFileWriter::write(ByteView bytes) {
+    if (fd_ < 0) throw Error(FileMessage(path_, "the file was already finished"));
+    WriteAll(fd_, bytes, path_);
+}
+
+void AtomicFileWriter::commit() {
+    if (fd_ < 0) throw Error(FileMessage(path_, "the file was already finished"));
+    if (::fsync(fd_) != 0) throw Error(FileMessage(path_, ErrnoText(errno)));
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) throw Error(FileMessage(path_, ErrnoText(errno)));
+    if (::rename(temp_.c_str(), path_.c_str()) != 0) throw Error(FileMessage(path_, ErrnoText(errno)));
+    committed_ = true;
+    FileDescriptor dir(::open(FolderOf(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) ::fsync(dir.get());
+}
+
+void WriteFileAtomically(const std::string& path, ByteView bytes) {
+    AtomicFileWriter file(path);
+    file.write(bytes);
+    file.commit();
 }
 
 std::string FileNameOfPath(std::string_view path) {

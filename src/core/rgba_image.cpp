@@ -12,13 +12,15 @@ bool ImageSizeAllowed(std::int64_t width, std::int64_t height) {
            width * height <= kMaxImagePixels;
 }
 
-RgbaImage::RgbaImage(int width, int height) {
-    const std::int64_t w = width, h = height;
+void CheckComposedImageSize(std::int64_t w, std::int64_t h) {
     if (w < 0 || h < 0 || w > kMaxComposedImageSide || h > kMaxComposedImageSide || w * h > kMaxImagePixels) {
-        throw Error("image size " + std::to_string(width) + " x " + std::to_string(height) +
-                    " is beyond the limit of " + std::to_string(kMaxImagePixels / (1024 * 1024)) +
-                    " million pixels");
+        throw Error("image size " + std::to_string(w) + " x " + std::to_string(h) + " is beyond the limit of " +
+                    std::to_string(kMaxImagePixels / (1024 * 1024)) + " million pixels");
     }
+}
+
+RgbaImage::RgbaImage(int width, int height) {
+    CheckComposedImageSize(width, height);
     width_ = width;
     height_ = height;
     pixels_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));

@@ -53,6 +53,10 @@ private:
     std::vector<Rgba> pixels_;
 };
 
+// Throws tl::Error when an image of this size could not be made: a negative side, a side
+// beyond kMaxComposedImageSide or more than kMaxImagePixels in all.
+void CheckComposedImageSize(std::int64_t width, std::int64_t height);
+
 // True when a width x height image read from a file is within the limits above (64-bit
 // arithmetic).
 bool ImageSizeAllowed(std::int64_t width, std::int64_t height);

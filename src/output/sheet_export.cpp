@@ -10,6 +10,7 @@
 #include "core/parallel.h"
 #include "render/blend.h"
 #include "render/compose.h"
+#include "render/composed_rows.h"
 
 namespace tl {
 
@@ -53,10 +54,38 @@ void EncodeAndWrite(const std::string& path, Encode encode) {
     WriteFileAtomically(path, bytes);
 }
 
+// The same for encoders that hand the file out piece by piece as they produce it: the sheet is
+// composed band by band on the way, so neither it nor the file is held whole in memory.
+template <typename Encode>
+void StreamAndWrite(const std::string& path, Encode encode) {
+    AtomicFileWriter file(path);
+    bool writeFailed = false;
+    try {
+        encode([&](ByteView piece) {
+            try {
+                file.write(piece);
+            } catch (const Error&) {
+                writeFailed = true;
+                throw;
+            }
+        });
+    } catch (const Error& error) {
+        if (writeFailed) throw;  // already names the file
+        throw Error(FileMessage(path, error.what()));
+    }
+    file.commit();
+}
+
 }  // namespace
 
 void ExportSheetPng(const SheetDocument& document, const std::string& path, PngLevel level) {
-    EncodeAndWrite(path, [&] { return EncodePngExport(ComposeSheet(document), ZlibLevelOf(level)); });
+    StreamAndWrite(path, [&](const ByteSink& out) {
+        EncodePngExport(ComposedSheetRows(document), ZlibLevelOf(level), out);
+    });
+}
+
+void WriteSheetPng(const SheetDocument& document, const std::string& path) {
+    StreamAndWrite(path, [&](const ByteSink& out) { EncodePng(ComposedSheetRows(document), out); });
 }
 
 void ExportSheetJpeg(const SheetDocument& document, const std::string& path, int quality, Rgba background) {

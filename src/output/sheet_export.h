@@ -22,6 +22,9 @@ RgbaImage ComposeOverBackground(const SheetDocument& document, Rgba background);
 //
 // PNG of the composed sheet at 16 bits per sample, whatever the name's extension.
 void ExportSheetPng(const SheetDocument& document, const std::string& path, PngLevel level);
+// The composed sheet in the 8-bit PNG form of the ZIP package's "sprite.png" (the code window's
+// Save Image), whatever the extension.
+void WriteSheetPng(const SheetDocument& document, const std::string& path);
 // JPEG of the sheet over background at quality (20 to 100 from the dialog), whatever the extension.
 void ExportSheetJpeg(const SheetDocument& document, const std::string& path, int quality, Rgba background);
 // The sheet over background in the format the name's extension asks for: ".bmp" a 24-bit BMP,

@@ -92,7 +92,11 @@ using ArchiveHandle = std::unique_ptr<zip_t, ArchiveDiscard>;
 // the output when it rewrites only the tail, and then frees memory it does not own.)
 class MemoryArchive {
 public:
-    explicit MemoryArchive(const Bytes& input) : input_(input) { zip_error_init(&error_); }
+    // expectedOutput: about how large a rewritten archive will be, so that writing it into
+    // memory does not move what was written again and again.
+    explicit MemoryArchive(const Bytes& input, std::size_t expectedOutput = 0) : input_(input), expected_(expectedOutput) {
+        zip_error_init(&error_);
+    }
     ~MemoryArchive() { zip_error_fini(&error_); }
     MemoryArchive(const MemoryArchive&) = delete;
     MemoryArchive& operator=(const MemoryArchive&) = delete;
@@ -137,6 +141,7 @@ private:
                 return static_cast<zip_int64_t>(readAt_);
             case ZIP_SOURCE_BEGIN_WRITE:
                 output_.clear();
+                output_.reserve(expected_);
                 writeAt_ = 0;
                 committed_ = false;
                 return 0;
@@ -185,6 +190,7 @@ private:
     }
 
     const Bytes& input_;
+    const std::size_t expected_;
     std::size_t readAt_ = 0;
     Bytes output_;
     std::size_t writeAt_ = 0;
@@ -226,7 +232,8 @@ void ZipFileUpdate::putEntry(const std::string& name, ByteView content) {
     const DeflateResult deflated = ParallelDeflateRaw(content, kDeflateDefaultLevel, DeflateChecksum::Crc32);
     const bool store = deflated.data.size() > content.size();
 
-    MemoryArchive memory(archive_);
+    const std::size_t entryBytes = store ? content.size() : deflated.data.size();
+    MemoryArchive memory(archive_, archive_.size() + entryBytes + name.size() * 2 + 1024);
     zip_error_t error;
     zip_error_init(&error);
     ArchiveHandle archive = OpenArchive(memory, &error);

@@ -7,7 +7,7 @@
 #include "output/stylesheet.h"
 #include "output/text_form.h"
 #include "output/zip_file_update.h"
-#include "render/compose.h"
+#include "render/composed_rows.h"
 
 namespace tl {
 
@@ -18,7 +18,8 @@ void WriteZipPackage(const SheetDocument& document, const std::string& path) {
     archive.putEntry("sprites.html", AsBytes(LinesToText(GenerateHTML(document))));
     Bytes png;
     try {
-        png = EncodePng(ComposeSheet(document));
+        const ComposedSheetRows sheet(document);
+        EncodePng(sheet, [&png](ByteView piece) { png.insert(png.end(), piece.begin(), piece.end()); });
     } catch (const Error& error) {
         throw Error(FileMessage(path, error.what()));
     }

@@ -46,6 +46,7 @@ const Writer kWriters[] = {
      }},
     {"png", "sheet.png",
      [](const SheetDocument& d, const std::string& p) { ExportSheetPng(d, p, PngLevel::Default); }},
+    {"png8", "sprite.png", [](const SheetDocument& d, const std::string& p) { WriteSheetPng(d, p); }},
     {"jpeg", "sheet.jpg",
      [](const SheetDocument& d, const std::string& p) {
          ExportSheetJpeg(d, p, 80, Rgba{255, 255, 255, 255});
