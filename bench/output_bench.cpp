@@ -4,7 +4,8 @@
 // prints them with the targets:
 //   our 8-bit PNG        <= 0.6 x libpng's default encoding, file <= 1.01 x its size
 //   our 16-bit PNG       <= 0.6 x libpng at the same settings,  file <= 1.01 x its size
-//   the ZIP package      <= 1.3 x our 8-bit PNG encoding of the same sheet
+//   the ZIP package      <= 1.3 x our 8-bit PNG encoding of the same sheet (of the composed
+//                        image, and of the document with composing included)
 
 #include <benchmark/benchmark.h>
 #include <png.h>
@@ -27,6 +28,7 @@
 #include "output/sheet_export.h"
 #include "output/zip_package.h"
 #include "render/compose.h"
+#include "render/composed_rows.h"
 
 namespace {
 
@@ -200,6 +202,19 @@ void BM_EncodePng(benchmark::State& state) {
     }
     SetSize(state, size, image);
 }
+// The same form straight from the document: the sheet composed band by band while it is encoded.
+void BM_EncodeSheetPng(benchmark::State& state) {
+    const SheetDocument& sheet = SheetOf(static_cast<int>(state.range(0)));
+    std::size_t size = 0;
+    {
+        AllThreadsCpu cpu(state);
+        for (auto _ : state) {
+            size = 0;
+            EncodePng(ComposedSheetRows(sheet), [&size](ByteView piece) { size += piece.size(); });
+        }
+    }
+    state.counters["file_bytes"] = static_cast<double>(size);
+}
 void BM_Libpng16(benchmark::State& state) {
     const RgbaImage& image = ImageOf(static_cast<int>(state.range(0)));
     std::size_t size = 0;
@@ -258,6 +273,7 @@ void BM_ExportSheetBmp(benchmark::State& state) {
 
 BENCHMARK(BM_Libpng8)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_EncodePng)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_EncodeSheetPng)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_Libpng16)->Args({0, -1})->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_EncodePngExport)
     ->Args({0, -1})
@@ -297,6 +313,8 @@ public:
                     0.6, 1.01);
             Compare("ZIP package / our 8-bit PNG", "BM_WriteZipPackage/" + std::string(sheet),
                     "BM_EncodePng/" + std::string(sheet), 1.3, 0);
+            Compare("ZIP package / same, composing", "BM_WriteZipPackage/" + std::string(sheet),
+                    "BM_EncodeSheetPng/" + std::string(sheet), 1.3, 0);
         }
         Compare("16-bit PNG, ours / libpng", "BM_EncodePngExport/0/-1", "BM_Libpng16/0/-1", 0.6, 1.01);
     }
