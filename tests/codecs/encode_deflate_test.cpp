@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -91,6 +93,38 @@ TEST(ParallelDeflate, BlocksStartOnWholeUnits) {
     const Bytes inflated = InflateZlib(result.data, -15);
     ASSERT_EQ(inflated.size(), job.size);
     for (std::size_t i = 0; i < inflated.size(); ++i) ASSERT_EQ(inflated[i], static_cast<std::uint8_t>(i % kUnit)) << i;
+}
+
+TEST(ParallelDeflate, SinkGetsTheSameStreamInOrderWhileBlocksFinish) {
+    const Bytes data = MixedData(3'000'000, 3);
+    const Bytes whole = ParallelZlibCompress(data, -1);
+
+    // Each piece arrives while the later blocks may still be compressing: the fill reports how
+    // far it has been asked to go, and the pieces must arrive well before the last fill.
+    DeflateJob job;
+    job.size = data.size();
+    std::mutex mutex;
+    std::uint64_t filledTo = 0;
+    job.fill = [&](std::uint64_t begin, std::uint64_t end, std::uint8_t* out) {
+        std::memcpy(out, data.data() + begin, end - begin);
+        std::lock_guard lock(mutex);
+        filledTo = std::max(filledTo, end);
+    };
+    Bytes streamed;
+    std::size_t piecesBeforeLastFill = 0;
+    job.sink = [&](ByteView piece) {
+        streamed.insert(streamed.end(), piece.begin(), piece.end());
+        std::lock_guard lock(mutex);
+        if (filledTo < data.size()) ++piecesBeforeLastFill;
+    };
+    const Bytes returned = ParallelZlibStream(job);
+    EXPECT_TRUE(returned.empty());
+    EXPECT_EQ(streamed, whole);
+    EXPECT_GT(piecesBeforeLastFill, 1u);  // the header and at least one block
+
+    // A sink that fails stops the job with its error.
+    job.sink = [](ByteView) { throw Error("disk full"); };
+    EXPECT_THROW(ParallelZlibStream(job), Error);
 }
 
 TEST(ParallelDeflate, RefusesLevelsOutsideZlibsRange) {
