@@ -9,20 +9,11 @@
 #include <iterator>
 #include <string>
 
-#include <QApplication>
+#include "ensure_application.h"
 
 namespace tl::dialog_test {
 
-// Widgets need an application object; the test program has no main of its own, and another
-// test of the same program may already have created one.
-inline void EnsureApplication() {
-    if (QApplication::instance() != nullptr) return;
-    static int argc = 1;
-    static char name[] = "tl_app_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* application = new QApplication(argc, argv);
-    (void)application;
-}
+using apptest::EnsureApplication;
 
 // A fixture member placed before any widget member, so the application exists first.
 struct ApplicationReady {

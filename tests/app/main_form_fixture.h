@@ -22,20 +22,10 @@
 #include "core/file_io.h"
 #include "core/rgba_image.h"
 #include "dialogs/new_form.h"
+#include "ensure_application.h"
 #include "scripted_interaction.h"
 
 namespace tl::apptest {
-
-// Widgets need an application object; the test program has no main of its own, and other
-// test files of the same program may have created one already.
-inline void EnsureApplication() {
-    if (QApplication::instance() != nullptr) return;
-    static int argc = 1;
-    static char name[] = "tl_app_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication* application = new QApplication(argc, argv);
-    (void)application;
-}
 
 // Tests name only the settings that matter to them; GCC 12 warns about the rest although
 // every member has its default.
