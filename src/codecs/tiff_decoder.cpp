@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "codecs/image_decoder.h"
+#include "codecs/tiff_samples.h"
 
 namespace tl {
 namespace {
@@ -159,48 +161,43 @@ StoredData CheckStoredData(TIFF* tiff, std::uint64_t fileSize, std::uint32_t wid
     return cut ? StoredData::CutShort : StoredData::TooLittle;
 }
 
-}  // namespace
+struct FailureReport {
+    const TiffSource& source;
+    const std::string& nameForErrors;
 
-RgbaImage DecodeTiff(ByteView bytes, const std::string& nameForErrors) {
-    SilenceGlobalHandlers();
-    TiffSource source{bytes, 0, false, {}};
-    auto fail = [&](const std::string& what) {
+    // A read past the end of the bytes is the likely cause of any later failure, so it is named.
+    [[noreturn]] void Fail(const std::string& what) const {
         if (source.readPastEnd) ThrowDecodeError(nameForErrors, "truncated TIFF data");
         ThrowDecodeError(nameForErrors,
                          what + (source.firstError.empty() ? "" : " (" + source.firstError + ")"));
-    };
-
-    std::unique_ptr<TIFFOpenOptions, OptionsFreer> options(TIFFOpenOptionsAlloc());
-    if (!options) ThrowDecodeError(nameForErrors, "cannot start the TIFF reader");
-    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), KeepFirstError, &source);
-    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreWarning, nullptr);
-    // "m": never map; the bytes are already in memory and are read through the procs above.
-    std::unique_ptr<TIFF, TiffCloser> tiff(TIFFClientOpenExt(nameForErrors.c_str(), "rm", &source, ReadProc,
-                                                             WriteProc, SeekProc, CloseProc, SizeProc,
-                                                             MapProc, UnmapProc, options.get()));
-    if (!tiff) fail("corrupt TIFF data");
-
-    std::uint32_t width = 0, height = 0;
-    if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) ||
-        !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height)) {
-        fail("corrupt TIFF data (no image size)");
     }
-    CheckDecodedImageSize(width, height, nameForErrors);
-    switch (CheckStoredData(tiff.get(), bytes.size(), width, height)) {
-        case StoredData::Enough:
-            break;
-        case StoredData::CutShort:
-            ThrowDecodeError(nameForErrors, "truncated TIFF data");
-        case StoredData::TooLittle:
-            ThrowDecodeError(nameForErrors, "the TIFF's image data cannot hold " + std::to_string(width) +
-                                                " x " + std::to_string(height) + " pixels");
-    }
+};
 
+// Both ways of reading allocate a whole tile, whose size the file states freely: a tile may
+// cover no more pixels than the picture, or than 1024 x 1024 for small pictures.
+void CheckTileSize(TIFF* tiff, std::uint32_t width, std::uint32_t height, const std::string& nameForErrors) {
+    std::uint32_t tileWidth = 0, tileHeight = 0;
+    if (!TIFFIsTiled(tiff) || !TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth) ||
+        !TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileHeight)) {
+        return;
+    }
+    const std::uint64_t limit = std::max<std::uint64_t>(std::uint64_t{width} * height, 1024 * 1024);
+    if (std::uint64_t{tileWidth} * tileHeight > limit) {
+        ThrowDecodeError(nameForErrors, "the TIFF's tiles of " + std::to_string(tileWidth) + " x " +
+                                            std::to_string(tileHeight) + " pixels are beyond the limit");
+    }
+}
+
+// For the layouts DirectSampleLayout leaves out: palettes, fewer than 8 bits, separate planes,
+// YCbCr, CMYK, JPEG and the like. It hands out 8 bits a sample, unassociated alpha premultiplied.
+void DecodeThroughRgbaInterface(TIFF* tiff, const FailureReport& report, RgbaImage& image) {
+    const std::uint32_t width = static_cast<std::uint32_t>(image.width());
+    const std::uint32_t height = static_cast<std::uint32_t>(image.height());
     char reason[1024] = {};
     TIFFRGBAImage reader{};
-    if (!TIFFRGBAImageOK(tiff.get(), reason) || !TIFFRGBAImageBegin(&reader, tiff.get(), 1, reason)) {
-        if (source.readPastEnd) ThrowDecodeError(nameForErrors, "truncated TIFF data");
-        ThrowDecodeError(nameForErrors, std::string("unsupported TIFF image (") + reason + ")");
+    if (!TIFFRGBAImageOK(tiff, reason) || !TIFFRGBAImageBegin(&reader, tiff, 1, reason)) {
+        if (report.source.readPastEnd) ThrowDecodeError(report.nameForErrors, "truncated TIFF data");
+        ThrowDecodeError(report.nameForErrors, std::string("unsupported TIFF image (") + reason + ")");
     }
     std::unique_ptr<TIFFRGBAImage, RgbaReaderEnder> readerGuard(&reader);
     reader.req_orientation = ORIENTATION_TOPLEFT;
@@ -210,14 +207,13 @@ RgbaImage DecodeTiff(ByteView bytes, const std::string& nameForErrors) {
     // machine that is the byte order of Rgba, so it fills the picture itself and the colours are
     // corrected in place; elsewhere it goes through a raster of its own.
     const std::size_t pixelCount = static_cast<std::size_t>(width) * height;
-    RgbaImage image(static_cast<int>(width), static_cast<int>(height));
     std::vector<std::uint32_t> raster;
     std::uint32_t* words = reinterpret_cast<std::uint32_t*>(image.data());
     if constexpr (std::endian::native != std::endian::little) {
         raster.resize(pixelCount);
         words = raster.data();
     }
-    if (!TIFFRGBAImageGet(&reader, words, width, height)) fail("corrupt TIFF data");
+    if (!TIFFRGBAImageGet(&reader, words, width, height)) report.Fail("corrupt TIFF data");
 
     Rgba* out = image.data();
     for (std::size_t i = 0; i < pixelCount; ++i) {
@@ -231,6 +227,49 @@ RgbaImage DecodeTiff(ByteView bytes, const std::string& nameForErrors) {
             out[i] = Rgba{Unpremultiply(TIFFGetR(v), a), Unpremultiply(TIFFGetG(v), a),
                           Unpremultiply(TIFFGetB(v), a), static_cast<std::uint8_t>(a)};
         }
+    }
+}
+
+}  // namespace
+
+RgbaImage DecodeTiff(ByteView bytes, const std::string& nameForErrors) {
+    SilenceGlobalHandlers();
+    TiffSource source{bytes, 0, false, {}};
+    const FailureReport report{source, nameForErrors};
+
+    std::unique_ptr<TIFFOpenOptions, OptionsFreer> options(TIFFOpenOptionsAlloc());
+    if (!options) ThrowDecodeError(nameForErrors, "cannot start the TIFF reader");
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), KeepFirstError, &source);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreWarning, nullptr);
+    // "m": never map; the bytes are already in memory and are read through the procs above.
+    std::unique_ptr<TIFF, TiffCloser> tiff(TIFFClientOpenExt(nameForErrors.c_str(), "rm", &source, ReadProc,
+                                                             WriteProc, SeekProc, CloseProc, SizeProc,
+                                                             MapProc, UnmapProc, options.get()));
+    if (!tiff) report.Fail("corrupt TIFF data");
+
+    std::uint32_t width = 0, height = 0;
+    if (!TIFFGetField(tiff.get(), TIFFTAG_IMAGEWIDTH, &width) ||
+        !TIFFGetField(tiff.get(), TIFFTAG_IMAGELENGTH, &height)) {
+        report.Fail("corrupt TIFF data (no image size)");
+    }
+    CheckDecodedImageSize(width, height, nameForErrors);
+    switch (CheckStoredData(tiff.get(), bytes.size(), width, height)) {
+        case StoredData::Enough:
+            break;
+        case StoredData::CutShort:
+            ThrowDecodeError(nameForErrors, "truncated TIFF data");
+        case StoredData::TooLittle:
+            ThrowDecodeError(nameForErrors, "the TIFF's image data cannot hold " + std::to_string(width) +
+                                                " x " + std::to_string(height) + " pixels");
+    }
+
+    CheckTileSize(tiff.get(), width, height, nameForErrors);
+
+    RgbaImage image(static_cast<int>(width), static_cast<int>(height));
+    if (const std::optional<TiffSampleLayout> layout = DirectSampleLayout(tiff.get())) {
+        if (!ReadTiffSamples(tiff.get(), *layout, image)) report.Fail("corrupt TIFF data");
+    } else {
+        DecodeThroughRgbaInterface(tiff.get(), report, image);
     }
     return image;
 }

@@ -7,9 +7,10 @@
 
 namespace tl {
 
-// Decodes the first image of a TIFF file through libtiff's RGBA interface into straight 8-bit
-// RGBA (premultiplied alpha is divided out again). Throws tl::Error "NAME: CAUSE" for
-// truncated, corrupt or unsupported data and oversized images; libtiff itself prints nothing.
+// Decodes the first image of a TIFF file into straight 8-bit RGBA: 8 and 16-bit grey and RGB
+// from their samples as stored (associated alpha divided out at the stored precision), every
+// other layout through libtiff's RGBA interface. Throws tl::Error "NAME: CAUSE" for truncated,
+// corrupt or unsupported data and oversized images; libtiff itself prints nothing.
 RgbaImage DecodeTiff(ByteView bytes, const std::string& nameForErrors);
 
 }  // namespace tl

@@ -112,14 +112,19 @@ INSTANTIATE_TEST_SUITE_P(Jpeg, DecodeGoodFixture,
                                            GoodCase{"jpeg_cmyk.jpg", 3}, GoodCase{"jpeg_ycck.jpg", 3}),
                          FileCaseName());
 
-INSTANTIATE_TEST_SUITE_P(Tiff, DecodeGoodFixture,
-                         ::testing::Values(GoodCase{"tiff_rgb.tif", 0}, GoodCase{"tiff_rgba_lzw.tif", 0},
-                                           GoodCase{"tiff_rgba_associated.tif", 0},
-                                           GoodCase{"tiff_grey_alpha.tif", 0},
-                                           GoodCase{"tiff_grey_big_endian.tif", 0},
-                                           GoodCase{"tiff_palette_packbits.tif", 0},
-                                           GoodCase{"tiff_two_pages.tif", 0}),
-                         FileCaseName());
+INSTANTIATE_TEST_SUITE_P(
+    Tiff, DecodeGoodFixture,
+    ::testing::Values(GoodCase{"tiff_rgb.tif", 0}, GoodCase{"tiff_rgba_lzw.tif", 0},
+                      GoodCase{"tiff_rgba_associated.tif", 0}, GoodCase{"tiff_grey_alpha.tif", 0},
+                      GoodCase{"tiff_grey_big_endian.tif", 0}, GoodCase{"tiff_palette_packbits.tif", 0},
+                      GoodCase{"tiff_two_pages.tif", 0}, GoodCase{"tiff_rgba8_unassociated_strips.tif", 0},
+                      GoodCase{"tiff_rgba8_associated_tiles.tif", 0},
+                      GoodCase{"tiff_rgba16_unassociated_tiles_big_endian.tif", 0},
+                      GoodCase{"tiff_rgba16_associated_strips.tif", 0},
+                      GoodCase{"tiff_grey_alpha16_strips.tif", 0},
+                      GoodCase{"tiff_grey_alpha8_min_is_white_tiles.tif", 0}, GoodCase{"tiff_grey16.tif", 0},
+                      GoodCase{"tiff_rgba8_bottom_right.tif", 0}),
+    FileCaseName());
 
 INSTANTIATE_TEST_SUITE_P(Gif, DecodeGoodFixture,
                          ::testing::Values(GoodCase{"gif_pil_transparent.gif", 0},
@@ -183,6 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"tiff_header_only.tif", "truncated TIFF data"},
         BadCase{"tiff_40000x10.tif", "the image is 40000 x 10 pixels, beyond the limit"},
         BadCase{"tiff_huge.tif", "the image is 2147483647 x 2147483647 pixels, beyond the limit"},
+        BadCase{"tiff_huge_tile.tif", "the TIFF's tiles of 65536 x 65536 pixels are beyond the limit"},
         BadCase{"gif_truncated.gif", "truncated GIF data"},
         BadCase{"gif_screen_only.gif", "truncated GIF data"},
         BadCase{"gif_frame_outside_screen.gif",

@@ -280,11 +280,14 @@ def make_jpeg():
 
 # ---------------------------------------------------------------- TIFF
 
-def tiff_file(byte_order, width, height, entries, data):
-    """Uncompressed single-strip TIFF. entries: list of (tag, type, values); type 3 SHORT,
-    4 LONG. StripOffsets/StripByteCounts are added here."""
+def tiff_file(byte_order, width, height, entries, data, tiled=False):
+    """Single-image TIFF. entries: list of (tag, type, values); type 3 SHORT, 4 LONG. data: the
+    bytes of the one strip, or a list of strips (or of tiles, when tiled); their offsets and
+    byte counts are added here."""
     e = ">" if byte_order == b"MM" else "<"
-    entries = sorted(entries + [(273, 4, [0]), (279, 4, [len(data)])])
+    pieces = data if isinstance(data, list) else [data]
+    offsets_tag, counts_tag = (324, 325) if tiled else (273, 279)
+    entries = sorted(entries + [(offsets_tag, 4, [0] * len(pieces)), (counts_tag, 4, [len(p) for p in pieces])])
     count = len(entries)
     ifd_offset = 8
     extra_offset = ifd_offset + 2 + 12 * count + 4
@@ -297,8 +300,8 @@ def tiff_file(byte_order, width, height, entries, data):
             data_offset += sizes[typ] * len(values)
     ifd = struct.pack(e + "H", count)
     for tag, typ, values in entries:
-        if tag == 273:
-            values = [data_offset]
+        if tag == offsets_tag:
+            values = [data_offset + sum(len(p) for p in pieces[:i]) for i in range(len(pieces))]
         fmt = e + ("H" if typ == 3 else "I") * len(values)
         packed = struct.pack(fmt, *values)
         if len(packed) <= 4:
@@ -308,7 +311,35 @@ def tiff_file(byte_order, width, height, entries, data):
             extra += packed
     ifd += struct.pack(e + "I", 0)
     header = byte_order + struct.pack(e + "HI", 42, ifd_offset)
-    return header + ifd + extra + data
+    return header + ifd + extra + b"".join(pieces)
+
+
+def sample_tiff(byte_order, pixels, bits, photometric, alpha=None, tile=None, rows_per_strip=None,
+                orientation=None):
+    """A TIFF of the given samples (rows of tuples, one value per sample), in strips of
+    rows_per_strip rows or in square tiles of side tile (padded with zeros), each piece
+    deflated. alpha: None, or the ExtraSamples value of the last sample (1 associated,
+    2 unassociated)."""
+    e = ">" if byte_order == b"MM" else "<"
+    height, width, spp = len(pixels), len(pixels[0]), len(pixels[0][0])
+    pack = lambda samples: struct.pack(e + ("B" if bits == 8 else "H") * spp, *samples)
+    if tile:
+        blank = (0,) * spp
+        at = lambda x, y: pixels[y][x] if x < width and y < height else blank
+        pieces = [b"".join(pack(at(x, y)) for y in range(ty, ty + tile) for x in range(tx, tx + tile))
+                  for ty in range(0, height, tile) for tx in range(0, width, tile)]
+        layout = [(322, 3, [tile]), (323, 3, [tile])]
+    else:
+        rows = [b"".join(pack(p) for p in row) for row in pixels]
+        pieces = [b"".join(rows[i: i + rows_per_strip]) for i in range(0, height, rows_per_strip)]
+        layout = [(278, 3, [rows_per_strip])]
+    entries = [(256, 3, [width]), (257, 3, [height]), (258, 3, [bits] * spp), (259, 3, [8]), (262, 3, [photometric]),
+               (277, 3, [spp])] + layout
+    if alpha:
+        entries.append((338, 3, [alpha]))
+    if orientation:
+        entries.append((274, 3, [orientation]))
+    return tiff_file(byte_order, width, height, entries, [zlib.compress(p, 9) for p in pieces], tiled=bool(tile))
 
 
 def make_tiff():
@@ -330,8 +361,7 @@ def make_tiff():
 
     rgba = Image.new("RGBA", (w, h))
     rgba.putdata([straight(x, y) for y in range(h) for x in range(w)])
-    good("tiff_rgba_lzw.tif", pil_tiff(rgba, compression="tiff_lzw"), w, h,
-         grid(w, h, lambda x, y: visible(straight(x, y))))
+    good("tiff_rgba_lzw.tif", pil_tiff(rgba, compression="tiff_lzw"), w, h, grid(w, h, straight))
 
     # Associated (premultiplied) alpha, ExtraSamples = 1, written field by field.
     premultiplied = lambda p: tuple(v * p[3] // 255 for v in p[:3]) + (p[3],)
@@ -367,6 +397,8 @@ def make_tiff():
     good("tiff_two_pages.tif", pil_tiff(rgb, save_all=True, append_images=[second]), w, h,
          grid(w, h, lambda x, y: rgb8(x, y) + (255,)))
 
+    make_tiff_samples(straight, visible)
+
     base = open(os.path.join(GOOD, "tiff_rgb.tif"), "rb").read()
     write(BAD, "tiff_truncated.tif", base[: len(base) // 2])
     write(BAD, "tiff_header_only.tif", base[:8])
@@ -376,6 +408,72 @@ def make_tiff():
     entries = [(256, 4, [0x7FFFFFFF]), (257, 4, [0x7FFFFFFF]), (258, 3, [8]), (259, 3, [1]), (262, 3, [1]),
                (277, 3, [1]), (278, 4, [0xFFFFFFFF])]
     write(BAD, "tiff_huge.tif", tiff_file(b"II", 1, 1, entries, b"\0" * 64))
+    # One pixel in one tile of 65536 x 65536: the tile would take 4 GiB.
+    entries = [(256, 3, [1]), (257, 3, [1]), (258, 3, [8]), (259, 3, [1]), (262, 3, [1]), (277, 3, [1]),
+               (322, 4, [65536]), (323, 4, [65536])]
+    write(BAD, "tiff_huge_tile.tif", tiff_file(b"II", 1, 1, entries, b"\0" * 64, tiled=True))
+
+
+def make_tiff_samples(straight, visible):
+    """The layouts whose samples are read directly: 8 and 16 bits, grey and RGB, associated and
+    unassociated alpha, strips and tiles (partly outside the picture), both byte orders."""
+    w, h = 9, 7
+    tw, th = 20, 18  # 2 x 2 tiles of 16, the right and bottom ones cut
+    pixels = lambda width, height, f: [[f(x, y) for x in range(width)] for y in range(height)]
+    # The colour that premultiplying to 8 bits and dividing back used to change to (204, 102, 51).
+    rgba = lambda x, y: (200, 100, 50, 10) if (x, y) == (1, 0) else rgb8(x, y) + (alpha8(x, y),)
+
+    good("tiff_rgba8_unassociated_strips.tif", sample_tiff(b"II", pixels(w, h, rgba), 8, 2, alpha=2, rows_per_strip=3),
+         w, h, grid(w, h, rgba))
+
+    premultiplied8 = lambda p: tuple(v * p[3] // 255 for v in p[:3]) + (p[3],)
+    good("tiff_rgba8_associated_tiles.tif",
+         sample_tiff(b"II", pixels(tw, th, lambda x, y: premultiplied8(straight(x, y))), 8, 2, alpha=1, tile=16),
+         tw, th, grid(tw, th, lambda x, y: visible(straight(x, y))))
+
+    rgba16 = lambda x, y: tuple(s16(x, y, c) for c in range(4))
+    good("tiff_rgba16_unassociated_tiles_big_endian.tif",
+         sample_tiff(b"MM", pixels(tw, th, rgba16), 16, 2, alpha=2, tile=16), tw, th,
+         grid(tw, th, lambda x, y: tuple(scale16(v) for v in rgba16(x, y))))
+
+    # 257 times the exact 8-bit values: premultiplied and divided back at 16 bits, still exact.
+    premultiplied16 = lambda p: tuple(v * 257 * p[3] // 255 for v in p[:3]) + (p[3] * 257,)
+    good("tiff_rgba16_associated_strips.tif",
+         sample_tiff(b"II", pixels(w, h, lambda x, y: premultiplied16(straight(x, y))), 16, 2, alpha=1,
+                     rows_per_strip=2),
+         w, h, grid(w, h, lambda x, y: visible(straight(x, y))))
+
+    grey_alpha16 = lambda x, y: (s16(x, y, 0), s16(x, y, 3))
+    good("tiff_grey_alpha16_strips.tif", sample_tiff(b"II", pixels(w, h, grey_alpha16), 16, 1, alpha=2, rows_per_strip=2),
+         w, h, grid(w, h, lambda x, y: (scale16(grey_alpha16(x, y)[0]),) * 3 + (scale16(grey_alpha16(x, y)[1]),)))
+
+    grey_alpha8 = lambda x, y: ((x * 13 + y * 7) % 256, alpha8(x, y))
+    good("tiff_grey_alpha8_min_is_white_tiles.tif",
+         sample_tiff(b"II", pixels(tw, th, grey_alpha8), 8, 0, alpha=2, tile=16), tw, th,
+         grid(tw, th, lambda x, y: (255 - grey_alpha8(x, y)[0],) * 3 + (grey_alpha8(x, y)[1],)))
+
+    grey16 = Image.new("I;16", (w, h))
+    grey16.putdata([s16(x, y, 1) for y in range(h) for x in range(w)])
+    buf = io.BytesIO()
+    grey16.save(buf, "TIFF")
+    good("tiff_grey16.tif", buf.getvalue(), w, h, grid(w, h, lambda x, y: (scale16(s16(x, y, 1)),) * 3 + (255,)))
+
+    # Orientation 3: the first stored row is the bottom one, the first stored column the right one.
+    good("tiff_rgba8_bottom_right.tif",
+         sample_tiff(b"II", pixels(w, h, lambda x, y: rgba(w - 1 - x, h - 1 - y)), 8, 2, alpha=2, rows_per_strip=4,
+                     orientation=3),
+         w, h, grid(w, h, rgba))
+
+    # PIL must see the same pictures in those it understands.
+    def pil_reads(name, mode, samples):
+        im = Image.open(os.path.join(GOOD, name))
+        assert im.mode == mode, (name, im.mode)
+        assert list(im.getdata()) == [p for row in samples for p in row], name
+
+    pil_reads("tiff_rgba8_unassociated_strips.tif", "RGBA", pixels(w, h, rgba))
+    pil_reads("tiff_rgba8_associated_tiles.tif", "RGBA", pixels(tw, th, lambda x, y: visible(straight(x, y))))
+    pil_reads("tiff_rgba8_bottom_right.tif", "RGBA", pixels(w, h, rgba))
+    pil_reads("tiff_grey16.tif", "I;16", pixels(w, h, lambda x, y: s16(x, y, 1)))
 
 
 # ---------------------------------------------------------------- GIF, LZW without compression
