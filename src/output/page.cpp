@@ -3,6 +3,35 @@
 #include "output/stylesheet.h"
 
 namespace tl {
+namespace {
+
+// The extra code goes into a double-quoted attribute: a quote would end it and let the rest of
+// the code become markup. Code without these characters is written unchanged.
+std::string EscapedForAttribute(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
 
 std::vector<std::string> GenerateHTML(const SheetDocument& document) {
     std::vector<std::string> lines = {
@@ -20,11 +49,11 @@ std::vector<std::string> GenerateHTML(const SheetDocument& document) {
         "</head>",
         "<body>",
     };
+    const std::string extraCode = EscapedForAttribute(document.CSS);
     for (const SpriteLayer& s : document.Sprites()) {
         lines.push_back("<br /><br /><div style=\"background-position: " + NegatedOffset(s.X) + "px " +
                         NegatedOffset(s.Y) + "px; width:" + std::to_string(s.width()) +
-                        "px; height:" + std::to_string(s.height()) + "px; " + document.CSS +
-                        "\">&nbsp;</div>");
+                        "px; height:" + std::to_string(s.height()) + "px; " + extraCode + "\">&nbsp;</div>");
     }
     lines.push_back("</body>");
     lines.push_back("</html>");
