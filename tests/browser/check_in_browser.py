@@ -5,7 +5,9 @@ and checks, pixel by pixel, that every block shows its sprite.
 The fixture program writes one or more ZIP packages plus, for each sprite, its own pixels
 (raw RGBA) and where it lies on the sheet. For every package this script unpacks the archive,
 loads "sprites.html" and a small page that puts each class of "sprites.css" on an element,
-takes a screenshot and compares each block with the sprite composed over the white page.
+takes a screenshot and compares each block with the sprite composed over the white page. It also
+checks that "sprites.css" parses into one rule per sprite whose selector is the browser's own
+escape of the sprite's class, and that no script from the extra code runs in either page.
 
 Exit codes: 0 all blocks match, 1 a mismatch or an error, 77 Chromium is not installed (the
 test is then reported as skipped, never as passed).
@@ -14,6 +16,7 @@ test is then reported as skipped, never as passed).
 import argparse
 import ctypes
 import fcntl
+import html
 import json
 import os
 import pathlib
@@ -216,8 +219,24 @@ MEASURE_SCRIPT = """
   });
   return JSON.stringify({blocks, sheet: [sheet.naturalWidth, sheet.naturalHeight],
                          page: [document.documentElement.scrollWidth,
-                                document.documentElement.scrollHeight]});
+                                document.documentElement.scrollHeight],
+                         injected: window.injected !== undefined});
 })()
+"""
+
+
+# The rules of a stylesheet text as the browser parses them, and each sprite's class as the
+# browser itself escapes it into a selector. (A page from a file may not read the rules of the
+# stylesheet it links, so the text is handed over.)
+RULES_SCRIPT = """
+((text, classes) => {
+  const sheet = new CSSStyleSheet();
+  sheet.replaceSync(text);
+  return JSON.stringify({
+    rules: [...sheet.cssRules].map(r => [r.selectorText, r.style.backgroundPosition]),
+    selectors: classes.map(c => '.' + CSS.escape(c)),
+  });
+})(%s, %s)
 """
 
 
@@ -313,15 +332,42 @@ def compare_block(screenshot, block, sprite, expected, sheet, problems, where):
                         % (where, name, sheet_faults, screen_faults, "; ".join(first)))
 
 
+def carries_class(package, sprite):
+    """A class attribute splits at white space, so no element can carry a class that holds
+    some; those rules are checked as the browser parsed them instead."""
+    return not any(c in " \t\n\f\r" for c in package["class"] + sprite["name"])
+
+
 def write_stylesheet_page(folder, package):
     elements = []
     for sprite in package["sprites"]:
-        # Spans are inline by default: they only get their box from the shared rule.
-        elements.append('<p><span class="%s%s"></span></p>' % (package["class"], sprite["name"]))
+        if carries_class(package, sprite):
+            # Spans are inline by default: they only get their box from the shared rule.
+            elements.append('<p><span class="%s"></span></p>' % html.escape(package["class"] + sprite["name"]))
     with open(os.path.join(folder, STYLESHEET_PAGE), "w") as f:
         f.write('<!DOCTYPE html>\n<html><head><meta charset="utf-8">'
                 '<link rel="stylesheet" href="sprites.css"></head>\n<body>\n%s\n</body></html>\n'
                 % "\n".join(elements))
+
+
+def check_rules(browser, folder, package, problems, where):
+    """The stylesheet must parse into the shared rule and one rule per sprite, each selecting
+    exactly the sprite's class: a name that broke out of its selector would add, merge or lose
+    rules."""
+    sprites = package["sprites"]
+    classes = [package["class"] + s["name"] for s in sprites]
+    with open(os.path.join(folder, "sprites.css"), "rb") as f:
+        text = f.read().decode("utf-8")
+    parsed = json.loads(browser.evaluate(RULES_SCRIPT % (json.dumps(text), json.dumps(classes))))
+    selectors = parsed["selectors"]
+    rules = parsed["rules"]
+    if len(rules) != 1 + len(sprites) or rules[0][0] != ", ".join(selectors):
+        problems.append("%s: sprites.css parses into the rules %s, the classes are %s" % (where, rules, classes))
+        return
+    for (selector, position), wanted, sprite in zip(rules[1:], selectors, sprites):
+        if selector != wanted or parse_position(position) != (-abs(sprite["x"]), -abs(sprite["y"])):
+            problems.append("%s %s: rule %r { background-position: %s }, wanted %r at (%d, %d)"
+                            % (where, sprite["name"], selector, position, wanted, sprite["x"], sprite["y"]))
 
 
 def check_package(browser, fixture_dir, work_dir, package):
@@ -344,26 +390,23 @@ def check_package(browser, fixture_dir, work_dir, package):
     problems = []
     if list(sheet.size) != package["sheet"]:
         problems.append("%s: sprite.png is %dx%d, the sheet is %dx%d" % ((package["zip"],) + sheet.size + tuple(package["sheet"])))
-    # A class the file names should have given but the stylesheet lacks would only show as an
-    # empty element below; name it here.
-    with open(os.path.join(folder, "sprites.css"), "rb") as f:
-        lines = f.read().decode("utf-8").split("\r\n")
-    rules = {line.split(" {")[0][1:] for line in lines if line.startswith(".") and " {" in line}
-    wanted = {package["class"] + s["name"] for s in sprites}
-    if rules != wanted:
-        problems.append("%s: sprites.css has rules for %s, the sprites' classes are %s"
-                        % (package["zip"], sorted(rules), sorted(wanted)))
     for page, selector in (("sprites.html", "body > div"), (STYLESHEET_PAGE, "body span")):
         where = "%s %s" % (package["zip"], page)
         measured, screenshot = open_and_measure(browser, pathlib.Path(folder, page).as_uri(), selector)
         screenshot.save(os.path.join(folder, page + ".screenshot.png"))
         if tuple(measured["sheet"]) != sheet.size:
             problems.append("%s: the browser sees sprite.png as %s, the file is %s" % (where, measured["sheet"], sheet.size))
+        if measured["injected"]:
+            problems.append("%s: a script from the extra code ran" % where)
+        shown = sprites
+        if page == STYLESHEET_PAGE:
+            check_rules(browser, folder, package, problems, where)
+            shown = [s for s in sprites if carries_class(package, s)]
         blocks = measured["blocks"]
-        if len(blocks) != len(sprites):
-            problems.append("%s: %d blocks for %d sprites" % (where, len(blocks), len(sprites)))
+        if len(blocks) != len(shown):
+            problems.append("%s: %d blocks for %d sprites" % (where, len(blocks), len(shown)))
             continue
-        for block, sprite, pixels in zip(blocks, sprites, expected):
+        for block, sprite, pixels in zip(blocks, shown, [expected[sprites.index(s)] for s in shown]):
             compare_block(screenshot, block, sprite, pixels, sheet, problems, where)
         print("%s: %d blocks compared" % (where, len(blocks)))
     return problems

@@ -144,6 +144,23 @@ std::vector<SheetRecipe> Sheets() {
     opaque.sprites.push_back({"solid-2.png", "solid-2", MakeSprite(32, 12, 11, Alpha::Opaque)});
     sheets.push_back(std::move(opaque));
 
+    // File names that are no CSS identifiers as they stand, after an empty prefix, and extra code
+    // that would close the page's style attribute and start a script if it went in unescaped (a
+    // custom property, so it changes nothing that is drawn).
+    SheetRecipe awkward;
+    awkward.zipName = "awkward.zip";
+    awkward.vertical = true;
+    awkward.pad = 1;
+    awkward.classPrefix = "";
+    awkward.extraCss = "--probe: '\"><script>window.injected = 1</script>';";
+    awkward.startWidth = 32;
+    awkward.startHeight = 32;
+    awkward.sprites.push_back({"3d.png", "3d", MakeSprite(6, 5, 12, Alpha::Opaque)});
+    awkward.sprites.push_back({"my icon.png", "my icon", MakeSprite(7, 4, 13, Alpha::Holes)});
+    awkward.sprites.push_back({"v1.2.png", "v1.2", MakeSprite(5, 6, 14, Alpha::Opaque)});
+    awkward.sprites.push_back({"a{b},c.png", "a{b},c", MakeSprite(4, 4, 15, Alpha::Gradient)});
+    sheets.push_back(std::move(awkward));
+
     return sheets;
 }
 
@@ -192,6 +209,8 @@ std::string BuildSheet(const SheetRecipe& sheet, const fs::path& out) {
     Require(reopened.SpriteCount() == static_cast<int>(sheet.sprites.size()),
             sheet.zipName + ": sprite count changed");
     for (int i = 0; i < reopened.SpriteCount(); ++i) {
+        Require(reopened.Sprite(i).Name == sheet.sprites[static_cast<std::size_t>(i)].name,
+                sheet.zipName + ": sprite " + std::to_string(i) + " is named " + reopened.Sprite(i).Name);
         for (int j = i + 1; j < reopened.SpriteCount(); ++j) {
             Require(
                 !Overlap(reopened.Sprite(i), reopened.Sprite(j)),
@@ -208,7 +227,7 @@ std::string BuildSheet(const SheetRecipe& sheet, const fs::path& out) {
     for (std::size_t i = 0; i < sheet.sprites.size(); ++i) {
         const SpriteSpec& sprite = sheet.sprites[i];
         const tl::SpriteLayer& placed = document.Sprite(static_cast<int>(i));
-        const std::string raw = stem + "-" + sprite.name + ".rgba";
+        const std::string raw = stem + "-" + std::to_string(i) + ".rgba";
         WriteRaw(out / raw, sprite.image);
         json << (i ? ", " : "") << "{\"name\": \"" << sprite.name << "\", \"width\": " << sprite.image.width()
              << ", \"height\": " << sprite.image.height() << ", \"x\": " << placed.X
