@@ -353,7 +353,8 @@ def write_stylesheet_page(folder, package):
 def check_rules(browser, folder, package, problems, where):
     """The stylesheet must parse into the shared rule and one rule per sprite, each selecting
     exactly the sprite's class: a name that broke out of its selector would add, merge or lose
-    rules."""
+    rules. The fixture's prefixes are identifiers as they stand, so the browser's escape of the
+    whole class is the selector the stylesheet must hold."""
     sprites = package["sprites"]
     classes = [package["class"] + s["name"] for s in sprites]
     with open(os.path.join(folder, "sprites.css"), "rb") as f:
