@@ -14,6 +14,7 @@
 #include "core/error.h"
 #include "core/file_io.h"
 #include "core/parallel.h"
+#include "core/pixel_budget.h"
 #include "document/add_sprites.h"
 #include "output/gzip_stylesheet.h"
 #include "output/page.h"
@@ -57,10 +58,14 @@ void AddImages(SheetDocument& document, const std::vector<std::string>& paths, c
     std::vector<std::exception_ptr> failures(count);
     // Files after a failed one are never used, so they need not be read.
     std::atomic<std::size_t> firstFailure{count};
+    // Files decoded side by side share one budget, which refuses a file before it allocates.
+    PixelBudget budget;
     ParallelFor(count, [&](std::size_t i) {
         if (i < firstFailure.load()) {
             try {
+                ImagePixelScope scope(budget);
                 images[i] = LoadImageFile(paths[i]);
+                scope.Keep();
             } catch (...) {
                 failures[i] = std::current_exception();
                 std::size_t seen = firstFailure.load();

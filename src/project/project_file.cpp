@@ -15,6 +15,7 @@
 #include "core/error.h"
 #include "core/file_io.h"
 #include "core/parallel.h"
+#include "core/pixel_budget.h"
 #include "project/byte_stream.h"
 #include "project/project_document.h"
 #include "project/simple_xml.h"
@@ -198,7 +199,7 @@ LoadedProject ReadOpenArchive(TGLVfsPAK& archive, const std::string& path,
     }
     std::unordered_map<std::string, std::size_t> taken;
 
-    std::int64_t totalPixels = 0;
+    PixelBudget budget;
     result.Sprites.reserve(description.Sprites.size());
     for (std::size_t i = 0; i < description.Sprites.size(); ++i) {
         ProjectDescription::Sprite& stored = description.Sprites[i];
@@ -214,12 +215,9 @@ LoadedProject ReadOpenArchive(TGLVfsPAK& archive, const std::string& path,
         const std::size_t entry = turn < found->second.size() ? found->second[turn] : found->second.front();
         ++turn;
 
+        ImagePixelScope scope(budget);
         RgbaImage image = DecodeImage(archive.ReadEntryAt(entry), names[entry] + " in " + path);
-        totalPixels += static_cast<std::int64_t>(image.pixelCount());
-        if (totalPixels > kMaxImagePixels) {
-            throw Error(FileMessage(path, "the sprites' images hold more than " +
-                                              std::to_string(kMaxImagePixels) + " pixels in all"));
-        }
+        scope.Keep();
         result.Sprites.push_back(SpriteLayer{std::move(image), std::move(stored.ImageName),
                                              std::move(stored.Name), stored.X, stored.Y});
     }
