@@ -21,6 +21,7 @@
 #include "output/sheet_export.h"
 #include "output/stylesheet.h"
 #include "output/text_form.h"
+#include "output/text_size_limit.h"
 #include "output/zip_package.h"
 #include "project/byte_stream.h"
 #include "project/pak_archive.h"
@@ -173,6 +174,8 @@ void WriteOutputs(const SheetDocument& document, const OutputOptions& outputs) {
         throw Error("the sheet has no sprites, so there is nothing to write with " +
                     JoinWithAnd(needingSprites) + "; no file was written");
     }
+    if (outputs.css || outputs.cssGz || outputs.zip) CheckStylesheetSize(document);
+    if (outputs.html || outputs.zip) CheckPageSize(document);
 
     StagedOutputs staged;
     std::optional<std::string> cssText;

@@ -185,7 +185,7 @@ LoadedProject ReadOpenArchive(TGLVfsPAK& archive, const std::string& path,
     result.HasDescription = true;
     result.ZoneW = StoredSheetSide(description.ZoneW);
     result.ZoneH = StoredSheetSide(description.ZoneH);
-    NamingTheFile(path, [&] { CheckStoredSheetSize(result.ZoneW, result.ZoneH); });
+    CheckStoredSheetSize(result.ZoneW, result.ZoneH);
     result.Settings =
         ProjectSettings{description.Pad, description.Class, description.CSS, description.Vertical};
     result.DescriptionFrame = DescriptionFrameOf(std::move(xml));
