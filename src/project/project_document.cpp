@@ -33,6 +33,14 @@ std::string DescriptionFrameOf(TAdSimpleXML&& xml) {
     xml.Root.Items.clear();
     xml.Root.Value.clear();
     const Bytes written = xml.SaveDocument();
+    // The declaration's values are written as they were read, unquoted; one that held a quote
+    // would make every later save fail, so such a frame is not kept.
+    try {
+        TAdSimpleXML check;
+        check.LoadDocument(written);
+    } catch (const Error&) {
+        return {};
+    }
     return std::string(written.begin(), written.end());
 }
 

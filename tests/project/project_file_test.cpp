@@ -275,8 +275,16 @@ TEST(ProjectFile, AnOpenedDescriptionsPrologAndRootAreWrittenAgainBySaving) {
     ApplyLoadedProject(reopened, ReadFromBytes(BuildProjectArchive(doc)));
     EXPECT_EQ(savedDescription(reopened), saved);
     SheetDocument fresh;
-    EXPECT_TRUE(savedDescription(fresh).starts_with(
-        "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<LayersInfo>\r\n  <Layers/>\r\n"));
+    const std::string plain =
+        "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<LayersInfo>\r\n  <Layers/>\r\n";
+    EXPECT_TRUE(savedDescription(fresh).starts_with(plain));
+
+    // A declaration that could not be written back as it was read is not kept, so the project
+    // still saves.
+    SheetDocument odd;
+    ApplyLoadedProject(
+        odd, ReadFromBytes(MakeArchive({{"layers.xml", Text("<?xml version='1\"0'?>" + Description(""))}})));
+    EXPECT_TRUE(savedDescription(odd).starts_with(plain));
 }
 
 TEST(ProjectFile, MoreSpritesThanEntriesOfANameShareTheFirstEntry) {
