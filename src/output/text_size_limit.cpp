@@ -20,6 +20,7 @@ std::uint64_t Weight(const std::string& text) {
     for (char c : text) weight += KeptAsItIs(c) ? 1 : kEscapableByteWeight;
     return weight;
 }
+
 // Room for the fixed text of one line, its numbers (at most 11 characters each) and its line
 // break, which the code window's form may double.
 constexpr std::uint64_t kFixedTextPerSprite = 2 * 128;
