@@ -14,12 +14,14 @@
 #include "core/error.h"
 #include "core/file_io.h"
 #include "core/parallel.h"
+#include "core/pixel_budget.h"
 #include "document/add_sprites.h"
 #include "output/gzip_stylesheet.h"
 #include "output/page.h"
 #include "output/sheet_export.h"
 #include "output/stylesheet.h"
 #include "output/text_form.h"
+#include "output/text_size_limit.h"
 #include "output/zip_package.h"
 #include "project/byte_stream.h"
 #include "project/pak_archive.h"
@@ -57,10 +59,14 @@ void AddImages(SheetDocument& document, const std::vector<std::string>& paths, c
     std::vector<std::exception_ptr> failures(count);
     // Files after a failed one are never used, so they need not be read.
     std::atomic<std::size_t> firstFailure{count};
+    // Files decoded side by side share one budget, which refuses a file before it allocates.
+    PixelBudget budget;
     ParallelFor(count, [&](std::size_t i) {
         if (i < firstFailure.load()) {
             try {
+                ImagePixelScope scope(budget);
                 images[i] = LoadImageFile(paths[i]);
+                scope.Keep();
             } catch (...) {
                 failures[i] = std::current_exception();
                 std::size_t seen = firstFailure.load();
@@ -168,6 +174,8 @@ void WriteOutputs(const SheetDocument& document, const OutputOptions& outputs) {
         throw Error("the sheet has no sprites, so there is nothing to write with " +
                     JoinWithAnd(needingSprites) + "; no file was written");
     }
+    if (outputs.css || outputs.cssGz || outputs.zip) CheckStylesheetSize(document);
+    if (outputs.html || outputs.zip) CheckPageSize(document);
 
     StagedOutputs staged;
     std::optional<std::string> cssText;

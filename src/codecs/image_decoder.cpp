@@ -9,6 +9,7 @@
 #include "codecs/tiff_decoder.h"
 #include "core/error.h"
 #include "core/file_io.h"
+#include "core/pixel_budget.h"
 
 namespace tl {
 namespace {
@@ -65,6 +66,7 @@ void CheckDecodedImageSize(std::int64_t width, std::int64_t height, const std::s
                                             std::to_string(kMaxImagePixels / (1024 * 1024)) +
                                             " million pixels");
     }
+    ImagePixelScope::TakeOnThisThread(width * height, nameForErrors);
 }
 
 void ThrowDecodeError(const std::string& nameForErrors, const std::string& cause) {

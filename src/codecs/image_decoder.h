@@ -24,7 +24,8 @@ RgbaImage LoadImageFile(const std::string& path);
 
 // For the decoders: throws the size refusal naming the file and the size it claims unless
 // width x height is within the limits (checked in 64 bits, before anything is allocated).
-// A zero side is refused too: every decodable image has at least one pixel.
+// A zero side is refused too: every decodable image has at least one pixel. Under an
+// ImagePixelScope the pixels are then taken from its budget, or refused when it has too few.
 void CheckDecodedImageSize(std::int64_t width, std::int64_t height, const std::string& nameForErrors);
 
 // For the decoders: throws tl::Error(FileMessage(nameForErrors, cause)).

@@ -1,6 +1,7 @@
 #include "document/add_sprites.h"
 
 #include "core/file_io.h"
+#include "core/pixel_budget.h"
 #include "document/placement.h"
 #include "document/sprite_names.h"
 
@@ -9,9 +10,18 @@ namespace tl {
 void AddSpritesFromFiles(SheetDocument& document, const std::vector<std::string>& paths,
                          const ImageFileLoader& load, const LoadProgress& progress) {
     const std::size_t total = paths.size();
+    std::int64_t held = 0;
+    for (const SpriteLayer& sprite : document.Sprites())
+        held += static_cast<std::int64_t>(sprite.Image.pixelCount());
+    PixelBudget budget(held);
     for (std::size_t i = 0; i < total; ++i) {
         const std::string& path = paths[i];
+        ImagePixelScope scope(budget);
         RgbaImage image = load(path);
+        // A loader that decoded ahead of time took from a budget of its own; these are counted here
+        // in the order of the files.
+        scope.Take(static_cast<std::int64_t>(image.pixelCount()), path);
+        scope.Keep();
         document.AddSprite(std::move(image), FileNameOfPath(path), SpriteNameFromFile(path));
         PlaceNewSprite(document);
         if (progress) progress(i + 1, total);

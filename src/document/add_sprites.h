@@ -18,7 +18,8 @@ using LoadProgress = std::function<void(std::size_t done, std::size_t total)>;
 // The core of Add Sprite Layer: for each path in order, decode it, append it as a sprite
 // (image name = file name, name = SpriteNameFromFile) and place it. Stops at the first file
 // that cannot be loaded by rethrowing its error; the sprites added before it stay placed and
-// nothing is added for the failing file.
+// nothing is added for the failing file. The document's images, those it holds and those added,
+// share one PixelBudget: a decode that would go past it is refused before it allocates.
 void AddSpritesFromFiles(SheetDocument& document, const std::vector<std::string>& paths,
                          const ImageFileLoader& load, const LoadProgress& progress = {});
 

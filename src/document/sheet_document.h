@@ -21,6 +21,10 @@ public:
     bool Vertical = true;
     bool Modified = false;
     std::string FileName;
+    // The description of the project file last opened, without the sheet's own content: its
+    // prolog (declaration, comments) and its root element's name and attributes, as XML text.
+    // Saving writes them again; empty for a sheet that was never opened from a file.
+    std::string DescriptionFrame;
 
     std::int32_t ZoneW() const { return zoneW_; }
     std::int32_t ZoneH() const { return zoneH_; }

@@ -6,12 +6,15 @@
 #include "output/page.h"
 #include "output/stylesheet.h"
 #include "output/text_form.h"
+#include "output/text_size_limit.h"
 #include "output/zip_file_update.h"
 #include "render/composed_rows.h"
 
 namespace tl {
 
 void WriteZipPackage(const SheetDocument& document, const std::string& path) {
+    CheckStylesheetSize(document);
+    CheckPageSize(document);
     const std::vector<std::string> css = GenerateCSS(document);
     ZipFileUpdate archive(path);
     archive.putEntry("sprites.css", AsBytes(LinesToText(css)));

@@ -30,6 +30,13 @@ void PutInt32(std::uint8_t* p, std::int32_t value) {
 
 constexpr std::int64_t kMaxOffset = std::numeric_limits<std::int32_t>::max();
 
+// A cut-off or damaged archive says where it ended, so the user can tell a download that stopped
+// short from a file that was never an archive.
+Error EndsEarly(std::uint64_t fileSize, std::uint64_t needed) {
+    return Error(std::string(kStreamReadError) + ": the file ends at byte " + std::to_string(fileSize) +
+                 " of " + std::to_string(needed));
+}
+
 }  // namespace
 
 TGLVfsPAK::TGLVfsPAK() = default;
@@ -83,7 +90,7 @@ void TGLVfsPAK::OpenArchive(std::shared_ptr<ByteStream> stream, const std::strin
     if (available < 4 || std::memcmp(header.data(), kSignature.data(), 4) != 0) {
         throw Error(nameForMessages + " - This is not PAK file");
     }
-    if (available < kHeaderSize) throw Error(kStreamReadError);
+    if (available < kHeaderSize) throw EndsEarly(size, kHeaderSize);
 
     archive.directoryOffset = GetInt32(header.data() + 4);
     archive.directorySize = GetInt32(header.data() + 8);
@@ -92,10 +99,10 @@ void TGLVfsPAK::OpenArchive(std::shared_ptr<ByteStream> stream, const std::strin
     if (count > 0) {
         // Checked against the file's length before anything is allocated for the records.
         const std::int64_t bytes = count * static_cast<std::int64_t>(kRecordSize);
-        if (archive.directoryOffset < 0 ||
-            static_cast<std::uint64_t>(archive.directoryOffset) + static_cast<std::uint64_t>(bytes) > size) {
-            throw Error(kStreamReadError);
-        }
+        if (archive.directoryOffset < 0) throw Error(kStreamReadError);
+        const std::uint64_t directoryEnd =
+            static_cast<std::uint64_t>(archive.directoryOffset) + static_cast<std::uint64_t>(bytes);
+        if (directoryEnd > size) throw EndsEarly(size, directoryEnd);
         Bytes directory(static_cast<std::size_t>(bytes));
         s.ReadAt(static_cast<std::uint64_t>(archive.directoryOffset), directory);
         archive.records.reserve(static_cast<std::size_t>(count));
@@ -147,10 +154,10 @@ const std::vector<std::string>& TGLVfsPAK::EntryNames() const { return active().
 Bytes TGLVfsPAK::ReadEntryAt(std::size_t index) {
     Archive& a = active();
     const Record& r = a.records.at(index);
-    if (r.offset < 0 || r.size < 0 ||
-        static_cast<std::uint64_t>(r.offset) + static_cast<std::uint64_t>(r.size) > a.stream->Size()) {
-        throw Error(kStreamReadError);
-    }
+    if (r.offset < 0 || r.size < 0) throw Error(kStreamReadError);
+    const std::uint64_t end = static_cast<std::uint64_t>(r.offset) + static_cast<std::uint64_t>(r.size);
+    const std::uint64_t size = a.stream->Size();
+    if (end > size) throw EndsEarly(size, end);
     Bytes bytes(static_cast<std::size_t>(r.size));
     a.stream->ReadAt(static_cast<std::uint64_t>(r.offset), bytes);
     return bytes;

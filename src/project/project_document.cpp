@@ -9,6 +9,7 @@ std::string ProjectImageName(const SpriteLayer& sprite, int index) {
 }
 
 void BuildProjectDocument(TAdSimpleXML& xml, const SheetDocument& document) {
+    if (!document.DescriptionFrame.empty()) xml.LoadDocument(AsBytes(document.DescriptionFrame));
     xml.Root.Items.clear();
     TAdSimpleXMLElemClassic& layers = xml.Root.AddChild("Layers");
     for (int i = 0; i < document.SpriteCount(); ++i) {
@@ -26,6 +27,21 @@ void BuildProjectDocument(TAdSimpleXML& xml, const SheetDocument& document) {
     options.AddChild("CSS", document.CSS);
     options.AddChild("Class", document.Class);
     options.AddChild("Vertical", document.Vertical ? "-1" : "0");
+}
+
+std::string DescriptionFrameOf(TAdSimpleXML&& xml) {
+    xml.Root.Items.clear();
+    xml.Root.Value.clear();
+    const Bytes written = xml.SaveDocument();
+    // The declaration's values are written as they were read, unquoted; one that held a quote
+    // would make every later save fail, so such a frame is not kept.
+    try {
+        TAdSimpleXML check;
+        check.LoadDocument(written);
+    } catch (const Error&) {
+        return {};
+    }
+    return std::string(written.begin(), written.end());
 }
 
 namespace {

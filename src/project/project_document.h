@@ -15,8 +15,14 @@ std::string ProjectImageName(const SpriteLayer& sprite, int index);
 
 // Replaces the root's children by "Layers" (one "Layer<i>" per sprite with the attributes X, Y,
 // ID and the image name as text) and "Options" (ZoneW, ZoneH, Pad, CSS, Class, Vertical).
-// The prolog and the root's name and attributes are left as they are.
+// The prolog and the root's name and attributes are the document's DescriptionFrame when it has
+// one, and otherwise are left as they are.
 void BuildProjectDocument(TAdSimpleXML& xml, const SheetDocument& document);
+
+// A loaded description without the sheet's content: its prolog and its root element with the
+// name and attributes but neither children nor text, written as XML (SheetDocument's
+// DescriptionFrame).
+std::string DescriptionFrameOf(TAdSimpleXML&& xml);
 
 // What a description document says, as read back: the values exactly as stored.
 struct ProjectDescription {

@@ -15,6 +15,7 @@
 #include "core/error.h"
 #include "core/file_io.h"
 #include "core/parallel.h"
+#include "core/pixel_budget.h"
 #include "project/byte_stream.h"
 #include "project/project_document.h"
 #include "project/simple_xml.h"
@@ -78,10 +79,6 @@ void ReplaceFileWith(const std::string& path, ByteView bytes) {
     }
 }
 
-std::int32_t SizeFieldValue(std::int32_t stored) {
-    return std::clamp(std::max<std::int32_t>(stored, 0), kSheetSizeFieldMin, kSheetSizeFieldMax);
-}
-
 }  // namespace
 
 Bytes BuildProjectArchive(const SheetDocument& document) {
@@ -128,7 +125,8 @@ auto NamingTheFile(const std::string& path, Work work) -> decltype(work()) {
     }
 }
 
-LoadedProject ReadOpenArchive(TGLVfsPAK& archive, const std::string& path, const ProjectSettings& dialogValues);
+LoadedProject ReadOpenArchive(TGLVfsPAK& archive, const std::string& path,
+                              const ProjectSettings& dialogValues);
 
 }  // namespace
 
@@ -143,15 +141,41 @@ LoadedProject ReadProjectArchive(TGLVfsPAK& archive, const std::string& path,
 
 namespace {
 
-LoadedProject ReadOpenArchive(TGLVfsPAK& archive, const std::string& path, const ProjectSettings& dialogValues) {
+// Growth may have taken a saved sheet past the size fields' range, and its sprites with it, so the
+// stored size is kept; only a size too small to show is raised, as the size fields always did.
+std::int32_t StoredSheetSide(std::int32_t stored) { return std::max(stored, kSheetSizeFieldMin); }
+
+void CheckStoredSheetSize(std::int32_t width, std::int32_t height) {
+    try {
+        CheckComposedImageSize(width, height);
+    } catch (const Error&) {
+        throw Error("the sheet size stored in the project, " + std::to_string(width) + " x " +
+                    std::to_string(height) + ", is beyond the largest sheet that can be composed (" +
+                    std::to_string(kMaxComposedImageSide) + " pixels a side, " +
+                    std::to_string(kMaxImagePixels / (1024 * 1024)) + " million pixels in all)");
+    }
+}
+
+// The writer puts the description behind every image, so when an image is itself called
+// "layers.xml" the description is the last entry of that name and the image an earlier one.
+std::optional<std::size_t> DescriptionEntry(const std::vector<std::string>& names) {
+    for (std::size_t i = names.size(); i-- > 0;) {
+        if (TGLVfsPAK::SameEntryName(names[i], kDescriptionEntry)) return i;
+    }
+    return std::nullopt;
+}
+
+LoadedProject ReadOpenArchive(TGLVfsPAK& archive, const std::string& path,
+                              const ProjectSettings& dialogValues) {
     LoadedProject result;
     result.FileName = FileNameOfPath(path);
     result.Settings = dialogValues;
-    const std::optional<Bytes> descriptionBytes = archive.ReadEntry(kDescriptionEntry);
-    if (!descriptionBytes) return result;
+    const std::vector<std::string>& names = archive.EntryNames();
+    const std::optional<std::size_t> descriptionEntry = DescriptionEntry(names);
+    if (!descriptionEntry) return result;
 
     TAdSimpleXML xml;
-    xml.LoadDocument(*descriptionBytes);
+    xml.LoadDocument(archive.ReadEntryAt(*descriptionEntry));
     ProjectDescription description;
     try {
         description = ReadProjectDescription(xml);
@@ -159,20 +183,23 @@ LoadedProject ReadOpenArchive(TGLVfsPAK& archive, const std::string& path, const
         throw Error(FileMessage(path, e.what()));
     }
     result.HasDescription = true;
-    result.ZoneW = SizeFieldValue(description.ZoneW);
-    result.ZoneH = SizeFieldValue(description.ZoneH);
+    result.ZoneW = StoredSheetSide(description.ZoneW);
+    result.ZoneH = StoredSheetSide(description.ZoneH);
+    CheckStoredSheetSize(result.ZoneW, result.ZoneH);
     result.Settings =
         ProjectSettings{description.Pad, description.Class, description.CSS, description.Vertical};
+    result.DescriptionFrame = DescriptionFrameOf(std::move(xml));
 
     // Sprites that name the same entry get the entries of that name in turn, so that every sprite
     // of a sheet with two "icon.png" gets its own image back. Names are looked up as the container
     // stores them (without folder) and compared as its lookups do (letter case of A to Z ignored).
-    const std::vector<std::string>& names = archive.EntryNames();
     std::unordered_map<std::string, std::vector<std::size_t>> entriesByName;
-    for (std::size_t i = 0; i < names.size(); ++i) entriesByName[FoldCase(names[i])].push_back(i);
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i != *descriptionEntry) entriesByName[FoldCase(names[i])].push_back(i);
+    }
     std::unordered_map<std::string, std::size_t> taken;
 
-    std::int64_t totalPixels = 0;
+    PixelBudget budget;
     result.Sprites.reserve(description.Sprites.size());
     for (std::size_t i = 0; i < description.Sprites.size(); ++i) {
         ProjectDescription::Sprite& stored = description.Sprites[i];
@@ -188,12 +215,9 @@ LoadedProject ReadOpenArchive(TGLVfsPAK& archive, const std::string& path, const
         const std::size_t entry = turn < found->second.size() ? found->second[turn] : found->second.front();
         ++turn;
 
+        ImagePixelScope scope(budget);
         RgbaImage image = DecodeImage(archive.ReadEntryAt(entry), names[entry] + " in " + path);
-        totalPixels += static_cast<std::int64_t>(image.pixelCount());
-        if (totalPixels > kMaxImagePixels) {
-            throw Error(FileMessage(path, "the sprites' images hold more than " +
-                                              std::to_string(kMaxImagePixels) + " pixels in all"));
-        }
+        scope.Keep();
         result.Sprites.push_back(SpriteLayer{std::move(image), std::move(stored.ImageName),
                                              std::move(stored.Name), stored.X, stored.Y});
     }
@@ -221,6 +245,7 @@ void ApplyLoadedProject(SheetDocument& document, LoadedProject&& project) {
             document.AddSprite(std::move(sprite.Image), std::move(sprite.ImageName), std::move(sprite.Name));
         document.MoveSprite(index, sprite.X, sprite.Y);
     }
+    document.DescriptionFrame = std::move(project.DescriptionFrame);
     document.FileName = std::move(project.FileName);
 }
 

@@ -19,7 +19,8 @@ struct ProjectSettings {
     friend bool operator==(const ProjectSettings&, const ProjectSettings&) = default;
 };
 
-// The range of the sheet panel's size fields: an opened sheet's size ends within it.
+// The range of the sheet panel's size fields. An opened sheet is never smaller than the least of
+// them, but keeps a stored size beyond the largest, which growth gives saved sheets.
 inline constexpr std::int32_t kSheetSizeFieldMin = 32;
 inline constexpr std::int32_t kSheetSizeFieldMax = 2048;
 
@@ -38,14 +39,16 @@ void SaveProjectFile(const SheetDocument& document, const std::string& path);
 // Without a description ("layers.xml"), as with an empty file, HasDescription is false: the
 // project is empty, Settings holds the dialog values that were passed in, and ZoneW, ZoneH and
 // Settings.Vertical carry nothing, because the reset of an open keeps the sheet's size and
-// tiling direction. With one, ZoneW and ZoneH are the stored size as the size fields keep it
-// (below 0 counts as 0, then within 32 to 2048) and Settings are the stored ones.
+// tiling direction. With one, ZoneW and ZoneH are the stored size (below 32 reads as 32; a size
+// beyond the composable limits is refused), Settings are the stored ones and DescriptionFrame is
+// what the description holds beyond the sheet (see SheetDocument::DescriptionFrame).
 struct LoadedProject {
     std::int32_t ZoneW = 0;
     std::int32_t ZoneH = 0;
     ProjectSettings Settings;
     std::vector<SpriteLayer> Sprites;  // with their stored names and positions
     std::string FileName;              // the path's name without folder
+    std::string DescriptionFrame;
     bool HasDescription = false;
 };
 
@@ -61,7 +64,7 @@ LoadedProject ReadProjectArchive(TGLVfsPAK& archive, const std::string& path,
 
 // Replaces the document's content by the loaded project through its operations: ClearSprites,
 // Pad, Class and CSS, then, with a description, Vertical, ResizeSheet, AddSprite and MoveSprite
-// per sprite (no re-placement) and FileName. Modified is not touched.
+// per sprite (no re-placement), DescriptionFrame and FileName. Modified is not touched.
 void ApplyLoadedProject(SheetDocument& document, LoadedProject&& project);
 
 // ReadProjectFile, then ApplyLoadedProject: all or nothing, a failure leaves the document as it

@@ -310,6 +310,43 @@ TEST_F(CliEndToEnd, InfoListsSettingsAndSprites) {
               "2\tc\tc.png\t0\t12\t1\t1\n");
 }
 
+TEST_F(CliEndToEnd, ASheetGrownPastTheSizeFieldsKeepsItsSizeAndSpritesWhenReopened) {
+    WriteImage("tall.png", RgbaImage(10, 500, Rgba{9, 99, 199, 255}));
+    ASSERT_EQ(Run({"build", "--width", "32", "--height", "32", "--project", "p.tlp", "--png", "out/built.png",
+                   "tall.png", "tall.png", "tall.png", "tall.png", "tall.png"})
+                  .status,
+              0);
+    const RunResult rendered = Run({"render", "p.tlp", "--png", "out/rendered.png"});
+    ASSERT_EQ(rendered.status, 0) << rendered.err;
+    const RgbaImage sheet = DecodeFile(Out("rendered.png"));
+    EXPECT_EQ(sheet.width(), 32);
+    EXPECT_EQ(sheet.height(), 2500);
+    EXPECT_EQ(sheet.at(9, 2499), (Rgba{9, 99, 199, 255})) << "the last sprite, below 2048";
+    EXPECT_EQ(sheet, DecodeFile(Out("built.png")));
+
+    const RunResult info = Run({"info", "p.tlp"});
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_EQ(info.out.substr(0, 21), "width\t32\nheight\t2500\n");
+    EXPECT_NE(info.out.find("4\ttall\ttall.png\t0\t2000\t10\t500\n"), std::string::npos) << info.out;
+}
+
+TEST_F(CliEndToEnd, AStylesheetTooLargeToGenerateIsRefusedBeforeAnythingIsWritten) {
+    // A long class prefix, repeated twice for each of many small sprites: a project of a few hundred
+    // kilobytes that asks for a stylesheet of about 280 MB.
+    SheetDocument doc;
+    doc.Class = std::string(100 * 1024, 'p');
+    for (int i = 0; i < 1400; ++i) doc.MoveSprite(doc.AddSprite(RgbaImage(1, 1), "s.png", "s"), 0, i);
+    SaveProjectFile(doc, Path("p.tlp"));
+    ASSERT_LT(fs::file_size(Path("p.tlp")), 1u << 20);
+
+    const RunResult run = Run({"render", "p.tlp", "--png", "out/s.png", "--css", "out/s.css"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("tessaloom-cli: the stylesheet of these 1400 sprites could take up to ", 0), 0u)
+        << run.err;
+    EXPECT_TRUE(FilesIn(dir_ / "out").empty());
+    EXPECT_EQ(Run({"render", "p.tlp", "--png", "out/s.png"}).status, 0) << "the image alone is small";
+}
+
 TEST_F(CliEndToEnd, UsageErrorsExitWithTwoAndWriteNothing) {
     const std::vector<std::vector<std::string>> cases = {
         {},

@@ -9,6 +9,7 @@
 #include "codecs/jpeg_encoder.h"
 #include "core/error.h"
 #include "core/file_io.h"
+#include "core/pixel_budget.h"
 #include "faults/deflate_builder.h"
 
 // Headers that claim a large picture over a few bytes of data are refused before the picture is
@@ -284,6 +285,56 @@ TEST(DecodeBombBounds, ImageDataThatInflatesFarBeyondThePictureIsRefused) {
     data.insert(data.end(), 1000, 0);
     const RgbaImage image = DecodeImage(Png(64, 64, data), "tail.png");
     EXPECT_EQ(image.at(63, 63), (Rgba{0, 0, 0, 0}));
+}
+
+// Sparse files that are each within the limits of one image, where only the sheet's budget
+// stops them: a decode takes its claimed pixels as soon as it knows them, is refused before it
+// allocates when the budget has fewer left, and gives them back when it fails.
+TEST(DecodeBombBudget, ClaimedPixelsComeFromTheSheetsBudgetBeforeAnythingIsAllocated) {
+    auto screen = [](Bytes gif, std::uint16_t width, std::uint16_t height) {
+        gif[6] = static_cast<std::uint8_t>(width), gif[7] = static_cast<std::uint8_t>(width >> 8);
+        gif[8] = static_cast<std::uint8_t>(height), gif[9] = static_cast<std::uint8_t>(height >> 8);
+        return gif;
+    };
+    const struct {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"sparse.gif", screen(Gif(1, 1, {0x44, 0x01}), 16000, 16000)},
+        {"rle.bmp", Bmp(16000, 16000, 8, 1, {0, 1})},
+        {"claiming.jpg", JpegClaiming("jpeg_colour.jpg", 16000, 16000)},
+        {"claiming.png", Png(16000, 16000, ZlibOfZeros(1000))},
+    };
+    constexpr std::int64_t kClaimed = 16000LL * 16000;
+    for (const auto& c : cases) {
+        PixelBudget budget(kMaxSheetPixels - (kClaimed - 1));
+        try {
+            ImagePixelScope scope(budget);
+            DecodeImage(c.bytes, c.name);
+            ADD_FAILURE() << c.name << " decoded";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), std::string(c.name) +
+                                                 ": its 256000000 pixels would take the "
+                                                 "sheet's images past 512 million pixels in all");
+        }
+        EXPECT_TRUE(budget.TryTake(kClaimed - 1)) << c.name << ": a refused decode takes nothing";
+    }
+
+    // Within the budget the same kind of file decodes and keeps its pixels; a decode that fails
+    // for its data gives them back.
+    PixelBudget budget(kMaxSheetPixels - 4000 * 3000);
+    {
+        ImagePixelScope scope(budget);
+        EXPECT_EQ(DecodeImage(Bmp(4000, 3000, 8, 1, {0, 1}), "rle.bmp").height(), 3000);
+        scope.Keep();
+    }
+    EXPECT_FALSE(budget.TryTake(1));
+    PixelBudget roomy(kMaxSheetPixels - 16000LL * 16000);
+    {
+        ImagePixelScope scope(roomy);
+        EXPECT_THROW(DecodeImage(Png(16000, 16000, ZlibOfZeros(1000)), "claiming.png"), Error);
+    }
+    EXPECT_TRUE(roomy.TryTake(16000LL * 16000));
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
+#include "document/placement.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "core/error.h"
+#include "core/pixel_budget.h"
 #include "document/add_sprites.h"
-#include "document/placement.h"
 #include "document/sprite_names.h"
 
 namespace tl {
@@ -117,6 +119,39 @@ TEST(AddSprites, StopsAtTheFirstUnreadableFileKeepingThoseBefore) {
     EXPECT_EQ(doc.Sprite(1).Name, "two");
     EXPECT_EQ(doc.Sprite(1).Y, 16);
     EXPECT_EQ(progress, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 4}, {2, 4}}));
+}
+
+// The decoders take the pixels they announce from the innermost scope of their thread; this loader
+// announces what a large sparse file would, so the budget is seen without gigabytes behind it.
+TEST(AddSprites, AllFilesOfOneAdditionAndTheSheetsSpritesShareOnePixelBudget) {
+    constexpr std::int64_t kThird = kMaxSheetPixels / 3;
+    auto loader = [&](const std::string& path) -> RgbaImage {
+        ImagePixelScope::TakeOnThisThread(kThird, path);
+        return RgbaImage(2, 2);
+    };
+    SheetDocument doc;
+    doc.AddSprite(RgbaImage(4, 4), "held.png", "held");
+    try {
+        AddSpritesFromFiles(doc, {"/in/one.gif", "/in/two.bmp", "/in/three.jpg", "/in/four.png"}, loader);
+        FAIL() << "expected the third file to cross the budget";
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "/in/three.jpg: its " + std::to_string(kThird) +
+                      " pixels would take the sheet's images past 512 million pixels in all");
+    }
+    EXPECT_EQ(doc.SpriteCount(), 3);
+
+    // The sheet's own sprites count: a file that alone would fill the budget is refused beside one
+    // pixel.
+    SheetDocument full;
+    full.AddSprite(RgbaImage(1, 1), "a.png", "a");
+    EXPECT_THROW(AddSpritesFromFiles(full, {"/in/b.png"},
+                                     [](const std::string& path) {
+                                         ImagePixelScope::TakeOnThisThread(kMaxSheetPixels, path);
+                                         return RgbaImage(1, 1);
+                                     }),
+                 Error);
+    EXPECT_EQ(full.SpriteCount(), 1);
 }
 
 }  // namespace

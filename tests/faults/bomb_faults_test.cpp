@@ -143,7 +143,8 @@ TEST_F(ProjectBomb, DirectoryClaimingMillionsOfEntriesIsRefusedBeforeItIsRead) {
     // Sixteen million records (2 GiB of directory) claimed by a file of one record.
     Bytes bytes = Header(12, 16'000'000 * 128);
     bytes.resize(12 + 128, 0);
-    EXPECT_EQ(ExpectRefused(bytes), std::string(folder_ / "bomb.tlp") + ": " + kStreamReadError);
+    EXPECT_EQ(ExpectRefused(bytes), std::string(folder_ / "bomb.tlp") + ": " + kStreamReadError +
+                                        ": the file ends at byte 140 of 2048000012");
 }
 
 TEST_F(ProjectBomb, EntryClaimingGigabytesIsRefusedBeforeItIsRead) {
@@ -155,7 +156,8 @@ TEST_F(ProjectBomb, EntryClaimingGigabytesIsRefusedBeforeItIsRead) {
     record[120] = 12;
     record[124] = 0xFF, record[125] = 0xFF, record[126] = 0xFF, record[127] = 0x7F;
     bytes.insert(bytes.end(), record.begin(), record.end());
-    EXPECT_EQ(ExpectRefused(bytes), std::string(folder_ / "bomb.tlp") + ": " + kStreamReadError);
+    EXPECT_EQ(ExpectRefused(bytes), std::string(folder_ / "bomb.tlp") + ": " + kStreamReadError +
+                                        ": the file ends at byte 140 of 2147483659");
 }
 
 }  // namespace

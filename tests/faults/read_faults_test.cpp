@@ -131,8 +131,9 @@ TEST_F(ProjectOpenFault, FileShorterThanItsHeaderClaimsLeavesTheDocument) {
     for (std::size_t length = 1; length < bytes_.size(); length += 7) {
         WriteAll(path, ByteView(bytes_).first(length));
         const std::string message = ExpectFailedOpen(path);
-        EXPECT_TRUE(message == path + ": " + kStreamReadError || message == path + " - This is not PAK file")
-            << message;
+        const std::string endsEarly =
+            path + ": " + kStreamReadError + ": the file ends at byte " + std::to_string(length) + " of ";
+        EXPECT_TRUE(message.starts_with(endsEarly) || message == path + " - This is not PAK file") << message;
     }
 }
 
@@ -162,7 +163,9 @@ TEST_F(ProjectOpenFault, FileThatShrinksAfterItWasOpenedFailsCleanly) {
     std::filesystem::resize_file(path, 40);
     const std::optional<std::string> message =
         ErrorOf([&] { ReadProjectArchive(pak, path, ProjectSettings{}); });
-    EXPECT_EQ(message, path + ": " + kStreamReadError);
+    EXPECT_TRUE(
+        message.value_or("").starts_with(path + ": " + kStreamReadError + ": the file ends at byte 40 of "))
+        << message.value_or("opened");
     pak.CloseArchives();
     EXPECT_EQ(std::filesystem::file_size(path), 40u);
 }

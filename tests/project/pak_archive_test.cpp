@@ -160,7 +160,7 @@ TEST(PakArchive, RefusesFilesOfOtherKindsWithTheirMessages) {
     struct Case {
         const char* label;
         Bytes content;
-        std::string messageAfterPath;  // empty: the message is exactly "Stream read error"
+        std::string messageAfterPath;  // empty: the message is the cut header's alone
     } cases[] = {
         {"compressed", Concat({Text("PACZ"), Header(12, 0)}),
          " - This is a compressed PAK file. This version of software does not support Compressed Pak files."},
@@ -173,8 +173,9 @@ TEST(PakArchive, RefusesFilesOfOtherKindsWithTheirMessages) {
         const std::string path = folder / c.label;
         WriteAll(path, c.content);
         TGLVfsPAK pak;
-        const std::string expected =
-            c.messageAfterPath.empty() ? "Stream read error" : path + c.messageAfterPath;
+        const std::string expected = c.messageAfterPath.empty()
+                                         ? "Stream read error: the file ends at byte 5 of 12"
+                                         : path + c.messageAfterPath;
         EXPECT_EQ(ErrorOf([&] { pak.OpenArchive(path, TGLVfsPAK::OpenMode::OpenExisting); }), expected)
             << c.label;
         EXPECT_FALSE(pak.HasActiveArchive()) << c.label;
@@ -210,36 +211,52 @@ TEST(PakArchive, AReadOnlyFileCannotBeOpened) {
               "Unable to open file \"" + path + "\"");
 }
 
-// Every count and size is checked against the length of the bytes before anything is allocated.
+// Every count and size is checked against the length of the bytes before anything is allocated,
+// and a file cut short says where it ended and how far it should have gone.
 TEST(PakArchive, HostileDirectoriesGiveStreamReadError) {
     const Bytes data = Text("abc");
     struct Case {
         const char* label;
         Bytes bytes;
+        const char* message;
     } cases[] = {
-        {"2 GiB directory in 12 bytes", Header(12, 0x7FFFFF80)},
-        {"directory past the end", Concat({Header(15, 256), data, Record("a", 12, 3)})},
-        {"directory offset past the end", Concat({Header(1 << 30, 128), data, Record("a", 12, 3)})},
-        {"negative directory offset", Concat({Header(-128, 128), data, Record("a", 12, 3)})},
-        {"largest offset and size", Header(0x7FFFFFFF, 0x7FFFFFFF)},
+        {"2 GiB directory in 12 bytes", Header(12, 0x7FFFFF80),
+         "Stream read error: the file ends at byte 12 of 2147483532"},
+        {"directory past the end", Concat({Header(15, 256), data, Record("a", 12, 3)}),
+         "Stream read error: the file ends at byte 143 of 271"},
+        {"directory offset past the end", Concat({Header(1 << 30, 128), data, Record("a", 12, 3)}),
+         "Stream read error: the file ends at byte 143 of 1073741952"},
+        {"negative directory offset", Concat({Header(-128, 128), data, Record("a", 12, 3)}),
+         "Stream read error"},
+        {"largest offset and size", Header(0x7FFFFFFF, 0x7FFFFFFF),
+         "Stream read error: the file ends at byte 12 of 4294967167"},
     };
     for (const Case& c : cases) {
         TGLVfsPAK pak;
-        EXPECT_EQ(ErrorOf([&] { pak.OpenArchive(std::make_shared<MemoryStream>(c.bytes), "x"); }),
-                  "Stream read error")
+        EXPECT_EQ(ErrorOf([&] { pak.OpenArchive(std::make_shared<MemoryStream>(c.bytes), "x"); }), c.message)
             << c.label;
     }
 }
 
 TEST(PakArchive, HostileEntriesGiveStreamReadErrorWhenRead) {
     const Bytes data = Text("abc");
-    for (auto [offset, size] : {std::pair{12, 132}, std::pair{12, 0x7FFFFFFF}, std::pair{-1, 3},
-                                std::pair{12, -1}, std::pair{0x7FFFFFFF, 1}}) {
+    const struct {
+        std::int32_t offset, size;
+        const char* message;
+    } cases[] = {
+        {12, 132, "Stream read error: the file ends at byte 143 of 144"},
+        {12, 0x7FFFFFFF, "Stream read error: the file ends at byte 143 of 2147483659"},
+        {-1, 3, "Stream read error"},
+        {12, -1, "Stream read error"},
+        {0x7FFFFFFF, 1, "Stream read error: the file ends at byte 143 of 2147483648"},
+    };
+    for (const auto& c : cases) {
         TGLVfsPAK pak;
         pak.OpenArchive(
-            std::make_shared<MemoryStream>(Concat({Header(15, 128), data, Record("a", offset, size)})), "x");
+            std::make_shared<MemoryStream>(Concat({Header(15, 128), data, Record("a", c.offset, c.size)})),
+            "x");
         EXPECT_TRUE(pak.HasEntry("a"));
-        EXPECT_EQ(ErrorOf([&] { pak.ReadEntry("a"); }), "Stream read error") << offset << " " << size;
+        EXPECT_EQ(ErrorOf([&] { pak.ReadEntry("a"); }), c.message) << c.offset << " " << c.size;
     }
 }
 

@@ -216,6 +216,77 @@ TEST(ProjectFile, SpritesOfTheSameImageNameEachGetTheirOwnImageBack) {
     EXPECT_EQ(loaded.Sprites[4].ImageName, "Layer5");
 }
 
+TEST(ProjectFile, AnImageCalledLikeTheDescriptionRoundTrips) {
+    SheetDocument doc;
+    doc.AddSprite(Pattern(2, 1, 1, true), "layers.xml", "first");
+    doc.AddSprite(Pattern(1, 2, 2, false), "art/LAYERS.XML", "second");
+    doc.AddSprite(Pattern(3, 3, 3, true), "other.png", "third");
+    doc.MoveSprite(1, 4, 5);
+    TempFolder folder;
+    const std::string path = folder / "clash.tlp";
+    SaveProjectFile(doc, path);
+
+    SheetDocument opened;
+    OpenProjectFile(opened, path, kDialog);
+    ExpectSameSprites(opened.Sprites(), doc.Sprites());
+}
+
+TEST(ProjectFile, AnOpenedDescriptionsPrologAndRootAreWrittenAgainBySaving) {
+    const std::string prolog =
+        "<?xml version=\"1.1\" encoding=\"utf-8\" standalone=\"yes\"?>\r\n"
+        "<!-- kept by hand -->\r\n"
+        "<?xml-stylesheet href=\"look.css\" type=\"text/css\"?>\r\n";
+    const std::string root = "<my:Project version=\"2\" note=\"a &amp; b\">";
+    const std::string description =
+        prolog + "\r\n  " + root +
+        "<!-- gone on save --><Layers><x X=\"1\" Y=\"2\" ID=\"d\">d.png</x></Layers>"
+        "<Options><ZoneW>64</ZoneW><ZoneH>64</ZoneH><Pad>1</Pad><CSS/><Class>k-</Class>"
+        "<Vertical>0</Vertical></Options></my:Project>";
+    LoadedProject loaded = ReadFromBytes(
+        MakeArchive({{"d.png", EncodePng(Pattern(1, 1, 1, true))}, {"layers.xml", Text(description)}}));
+    SheetDocument doc;
+    ApplyLoadedProject(doc, std::move(loaded));
+    doc.MoveSprite(0, 7, 8);
+
+    auto savedDescription = [](const SheetDocument& d) {
+        TGLVfsPAK pak;
+        pak.OpenArchive(std::make_shared<MemoryStream>(BuildProjectArchive(d)), "memory");
+        return std::string(AsText(*pak.ReadEntry("layers.xml")));
+    };
+    const std::string saved = savedDescription(doc);
+    EXPECT_EQ(saved, prolog + root +
+                         "\r\n"
+                         "  <Layers>\r\n"
+                         "    <Layer0 X=\"7\" Y=\"8\" ID=\"d\">d.png</Layer0>\r\n"
+                         "  </Layers>\r\n"
+                         "  <Options>\r\n"
+                         "    <ZoneW>64</ZoneW>\r\n"
+                         "    <ZoneH>64</ZoneH>\r\n"
+                         "    <Pad>1</Pad>\r\n"
+                         "    <CSS/>\r\n"
+                         "    <Class>k-</Class>\r\n"
+                         "    <Vertical>0</Vertical>\r\n"
+                         "  </Options>\r\n"
+                         "</my:Project>\r\n");
+
+    // Reopening what was saved and saving again changes nothing; a sheet never opened from a file
+    // still gets the plain declaration and root.
+    SheetDocument reopened;
+    ApplyLoadedProject(reopened, ReadFromBytes(BuildProjectArchive(doc)));
+    EXPECT_EQ(savedDescription(reopened), saved);
+    SheetDocument fresh;
+    const std::string plain =
+        "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\r\n<LayersInfo>\r\n  <Layers/>\r\n";
+    EXPECT_TRUE(savedDescription(fresh).starts_with(plain));
+
+    // A declaration that could not be written back as it was read is not kept, so the project
+    // still saves.
+    SheetDocument odd;
+    ApplyLoadedProject(
+        odd, ReadFromBytes(MakeArchive({{"layers.xml", Text("<?xml version='1\"0'?>" + Description(""))}})));
+    EXPECT_TRUE(savedDescription(odd).starts_with(plain));
+}
+
 TEST(ProjectFile, MoreSpritesThanEntriesOfANameShareTheFirstEntry) {
     const Bytes first = EncodePng(Pattern(1, 1, 1, true));
     const Bytes second = EncodePng(Pattern(2, 1, 2, true));
@@ -233,17 +304,36 @@ TEST(ProjectFile, MoreSpritesThanEntriesOfANameShareTheFirstEntry) {
     EXPECT_EQ(loaded.Sprites[3].Image.width(), 1);
 }
 
-TEST(ProjectFile, KeepsTheSizeWithinTheSizeFieldsRange) {
+TEST(ProjectFile, KeepsTheStoredSizeAndRaisesOnlyWhatIsTooSmall) {
     const struct {
         const char* stored;
         std::int32_t size;
-    } cases[] = {{"4000", 2048}, {"10", 32}, {"-5", 32},  {"abc", 32},
-                 {"2048", 2048}, {"32", 32}, {"500", 500}};
+    } cases[] = {{"4000", 4000}, {"10", 32},     {"-5", 32}, {"abc", 32},
+                 {"2048", 2048}, {"2400", 2400}, {"32", 32}, {"500", 500}};
     for (const auto& c : cases) {
         const LoadedProject loaded =
             ReadFromBytes(MakeArchive({{"layers.xml", Text(Description("", c.stored, c.stored))}}));
         EXPECT_EQ(loaded.ZoneW, c.size) << c.stored;
         EXPECT_EQ(loaded.ZoneH, c.size) << c.stored;
+    }
+}
+
+TEST(ProjectFile, RefusesAStoredSizeBeyondWhatCanBeComposed) {
+    const struct {
+        const char* width;
+        const char* height;
+    } cases[] = {{"100000", "100000"}, {"16777217", "32"}, {"32", "2147483647"}};
+    for (const auto& c : cases) {
+        const Bytes archive = MakeArchive({{"layers.xml", Text(Description("", c.width, c.height))}});
+        try {
+            ReadFromBytes(archive);
+            ADD_FAILURE() << c.width << " x " << c.height << " opened";
+        } catch (const Error& e) {
+            EXPECT_EQ(std::string(e.what()), "memory.tlp: the sheet size stored in the project, " +
+                                                 std::string(c.width) + " x " + c.height +
+                                                 ", is beyond the largest sheet that can be composed "
+                                                 "(16777216 pixels a side, 256 million pixels in all)");
+        }
     }
 }
 
@@ -301,7 +391,7 @@ TEST(ProjectFile, OpensAFileOfAnEarlierWriter) {
     const ProjectSettings forDialog = OpenProjectFile(doc, path, kDialog);
 
     EXPECT_EQ(forDialog, (ProjectSettings{3, "sprite-", "cursor:pointer;", false}));
-    EXPECT_EQ(doc.ZoneW(), 2048);
+    EXPECT_EQ(doc.ZoneW(), 4000) << "the stored width, beyond the size fields";
     EXPECT_EQ(doc.ZoneH(), 32);
     EXPECT_EQ(doc.FileName, "earlier_writer.tlp");
 
@@ -333,11 +423,11 @@ TEST(ProjectFile, RefusesBadFilesAndLeavesTheDocumentAsItWas) {
          "files."},
         {"lower_case_signature.tlp", "@ - This is not PAK file"},
         {"text_file.tlp", "@ - This is not PAK file"},
-        {"short_header.tlp", "@: Stream read error"},
-        {"huge_directory.tlp", "@: Stream read error"},
+        {"short_header.tlp", "@: Stream read error: the file ends at byte 6 of 12"},
+        {"huge_directory.tlp", "@: Stream read error: the file ends at byte 12 of 2147483532"},
         {"negative_directory_offset.tlp", "@: Stream read error"},
-        {"truncated.tlp", "@: Stream read error"},
-        {"entry_past_end.tlp", "@: Stream read error"},
+        {"truncated.tlp", "@: Stream read error: the file ends at byte 767 of 1535"},
+        {"entry_past_end.tlp", "@: Stream read error: the file ends at byte 645 of 1073741915"},
         {"missing_image.tlp",
          "@: sprite 0 names the image \"home.png\", which the project file does not hold"},
         {"broken_image.tlp", "home.png in @: "},
