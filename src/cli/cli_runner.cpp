@@ -8,6 +8,7 @@
 #include <optional>
 #include <sstream>
 
+#include "cli/output_kinds.h"
 #include "cli/progress_bar.h"
 #include "cli/staged_outputs.h"
 #include "codecs/image_decoder.h"
@@ -15,12 +16,6 @@
 #include "core/file_io.h"
 #include "core/parallel.h"
 #include "document/add_sprites.h"
-#include "output/gzip_stylesheet.h"
-#include "output/page.h"
-#include "output/sheet_export.h"
-#include "output/stylesheet.h"
-#include "output/text_form.h"
-#include "output/zip_package.h"
 #include "project/byte_stream.h"
 #include "project/pak_archive.h"
 #include "project/project_file.h"
@@ -32,18 +27,6 @@ namespace {
 constexpr int kSizeFieldMin = 32, kSizeFieldMax = 2048;
 // Loading fewer files than this is quick enough that a bar would only flicker.
 constexpr std::size_t kProgressBarMinImages = 9;
-
-PngLevel ToPngLevel(PngCompression level) {
-    switch (level) {
-        case PngCompression::Fastest:
-            return PngLevel::Fastest;
-        case PngCompression::Maximum:
-            return PngLevel::Maximum;
-        case PngCompression::Default:
-            break;
-    }
-    return PngLevel::Default;
-}
 
 // The files are decoded on every core ahead of time; the document then takes them one by one,
 // in order, through the same call the desktop uses, so names, placement and growth, and the
@@ -83,10 +66,9 @@ void AddImages(SheetDocument& document, const std::vector<std::string>& paths, c
 // Outputs that are made from the stylesheet or the page, which a sheet without sprites has not.
 std::vector<std::string> OutputsNeedingSprites(const OutputOptions& outputs) {
     std::vector<std::string> names;
-    if (outputs.css) names.push_back("--css");
-    if (outputs.cssGz) names.push_back("--css-gz");
-    if (outputs.html) names.push_back("--html");
-    if (outputs.zip) names.push_back("--zip");
+    for (const OutputKind* kind : OutputKindsInWriteOrder()) {
+        if (kind->needsSprites && outputs.file(kind->name)) names.push_back("--" + std::string(kind->name));
+    }
     return names;
 }
 
@@ -170,52 +152,12 @@ void WriteOutputs(const SheetDocument& document, const OutputOptions& outputs) {
     }
 
     StagedOutputs staged;
-    std::optional<std::string> cssText;
-    auto stylesheetText = [&]() -> const std::string& {
-        if (!cssText) cssText = ToCodeBoxText(LinesToText(GenerateCSS(document)));
-        return *cssText;
-    };
-    if (outputs.css) {
-        WriteStaged(staged, *outputs.css, false,
-                    [&](const std::string& path) { WriteFileAtomically(path, stylesheetText()); });
-    }
-    if (outputs.cssGz) {
-        WriteStaged(staged, *outputs.cssGz, true,
-                    [&](const std::string& path) { WriteGzipStylesheet(path, stylesheetText()); });
-    }
-    if (outputs.html) {
-        WriteStaged(staged, *outputs.html, false, [&](const std::string& path) {
-            WriteFileAtomically(path, ToCodeBoxText(LinesToText(GenerateHTML(document))));
-        });
-    }
-    if (outputs.png) {
-        WriteStaged(staged, *outputs.png, false, [&](const std::string& path) {
-            ExportSheetPng(document, path, ToPngLevel(outputs.pngLevel));
-        });
-    }
-    if (outputs.sheetPng) {
-        // The code window's Save Image: the composed sheet in the ZIP package's PNG form.
-        WriteStaged(staged, *outputs.sheetPng, false, [&](const std::string& path) {
-            WriteSheetPng(document, path);
-        });
-    }
-    if (outputs.jpeg) {
-        WriteStaged(staged, *outputs.jpeg, false, [&](const std::string& path) {
-            ExportSheetJpeg(document, path, outputs.jpegQuality, outputs.background);
-        });
-    }
-    if (outputs.bmp) {
-        WriteStaged(staged, *outputs.bmp, false, [&](const std::string& path) {
-            ExportSheetBmp(document, path, outputs.jpegQuality, outputs.background);
-        });
-    }
-    if (outputs.zip) {
-        WriteStaged(staged, *outputs.zip, true,
-                    [&](const std::string& path) { WriteZipPackage(document, path); });
-    }
-    if (outputs.project) {
-        WriteStaged(staged, *outputs.project, false,
-                    [&](const std::string& path) { SaveProjectFile(document, path); });
+    OutputSource source(document, outputs);
+    for (const OutputKind* kind : OutputKindsInWriteOrder()) {
+        const std::string* target = outputs.file(kind->name);
+        if (!target) continue;
+        WriteStaged(staged, *target, kind->updatesExisting,
+                    [&](const std::string& path) { kind->write(source, path); });
     }
     staged.Commit();
 }
