@@ -1,12 +1,13 @@
 #include "cli/cli_options.h"
 
 #include <charconv>
-#include <filesystem>
 #include <set>
 #include <string_view>
 #include <utility>
 
 #include "cli/output_kinds.h"
+#include "core/file_io.h"
+#include "core/safe_save.h"
 
 #ifndef TESSALOOM_VERSION
 #define TESSALOOM_VERSION "unknown"
@@ -118,6 +119,10 @@ void ApplyOption(CliOptions& options, const KnownOption& option, const std::stri
     const std::string_view name = option.name;
     if (option.output) {
         if (value.empty()) throw UsageError(option.name + " needs a file name");
+        if (value == kStandardOutput && !option.output->text) {
+            throw UsageError(option.name +
+                             " cannot be written to standard output; name a file (./- for a file named -)");
+        }
         out.files[std::string(option.output->name)] = value;
     } else if (name == "--width")
         sheet.width = ParseIntInRange(name, value, kDialogSizeMin, kDialogSizeMax);
@@ -139,7 +144,8 @@ void ApplyOption(CliOptions& options, const KnownOption& option, const std::stri
         out.background = ParseColour(value);
 }
 
-// Two outputs written to one file would silently leave only the last of them.
+// Two outputs written to one file would silently leave only the last of them, however the two
+// names spell it (a.css and ./dir/../a.css, or a link to it).
 void CheckDistinctOutputFiles(const OutputOptions& out) {
     const std::span<const OutputKind> kinds = OutputKinds();
     for (std::size_t i = 0; i < kinds.size(); ++i) {
@@ -148,9 +154,8 @@ void CheckDistinctOutputFiles(const OutputOptions& out) {
         for (std::size_t j = i + 1; j < kinds.size(); ++j) {
             const std::string* second = out.file(kinds[j].name);
             if (!second) continue;
-            const auto a = std::filesystem::path(*first).lexically_normal();
-            const auto b = std::filesystem::path(*second).lexically_normal();
-            if (a == b) {
+            const bool oneIsStandardOutput = (*first == kStandardOutput) != (*second == kStandardOutput);
+            if (!oneIsStandardOutput && SameSaveTarget(*first, *second)) {
                 throw UsageError("--" + std::string(kinds[i].name) + " and --" + std::string(kinds[j].name) +
                                  " name the same file " + Quoted(*first));
             }
@@ -162,8 +167,14 @@ void CheckCombination(const CliOptions& options, const std::set<std::string_view
     const OutputOptions& out = options.outputs;
     if (given.count("--png-level") && !out.file("png"))
         throw UsageError("--png-level is only used with --png");
-    if (given.count("--jpeg-quality") && !out.file("jpeg"))
-        throw UsageError("--jpeg-quality is only used with --jpeg");
+    // The image export writes a JPEG for a --bmp name ending in .jpg, .jpeg or .jfif.
+    const std::string* bmp = out.file("bmp");
+    const std::string bmpExtension = bmp ? LowerExtension(*bmp) : "";
+    const bool bmpIsJpeg = bmpExtension == ".jpg" || bmpExtension == ".jpeg" || bmpExtension == ".jfif";
+    if (given.count("--jpeg-quality") && !out.file("jpeg") && !bmpIsJpeg) {
+        throw UsageError(
+            "--jpeg-quality is only used with --jpeg, or --bmp with a .jpg, .jpeg or .jfif name");
+    }
     if (given.count("--background") && !out.file("jpeg") && !out.file("bmp")) {
         throw UsageError("--background is only used with --jpeg or --bmp");
     }
@@ -303,6 +314,18 @@ Sheet options (build only; the New sheet dialog's defaults):
 constexpr std::string_view kHelpAfterOutputs = R"(
 Options take their value as the next argument or after "=" (--pad=4). Use "--"
 before image names that start with "-".
+
+FILE "-" for --css or --html writes that text to standard output, once every
+file is in place. A symbolic link is written through (the file it names is
+replaced, the link stays); folders, pipes and devices are refused as targets
+and as inputs. Naming one file twice is a usage error.
+
+Every output is written, or none: each goes to a temporary file beside its
+target, and only when all are made are the targets replaced, one after the
+other; if one cannot be, those already replaced get their old files back. A
+power cut or kill -9 during those last renames can leave some targets new and
+others old (each complete). Ctrl-C and termination signals remove the temporary
+files; the next run into a folder removes those that killed runs left there.
 
 Without sprites, the stylesheet, page and ZIP outputs cannot be written; the tool
 checks every output before it writes any file. Exit status: 0 success, 1 a file

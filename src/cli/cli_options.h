@@ -29,6 +29,9 @@ struct SheetOptions {
     friend bool operator==(const SheetOptions&, const SheetOptions&) = default;
 };
 
+// The file name that stands for standard output, for the text outputs (--css, --html).
+inline constexpr std::string_view kStandardOutput = "-";
+
 // The files to write, by output kind (the option without its dashes, as OutputKinds() names
 // them: "zip", "css", "css-gz", ...), with the settings of the image outputs.
 struct OutputOptions {

@@ -3,18 +3,20 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "cli/output_kinds.h"
 #include "cli/progress_bar.h"
-#include "cli/staged_outputs.h"
 #include "codecs/image_decoder.h"
 #include "core/error.h"
 #include "core/file_io.h"
 #include "core/parallel.h"
+#include "core/safe_save.h"
 #include "document/add_sprites.h"
 #include "project/byte_stream.h"
 #include "project/pak_archive.h"
@@ -81,24 +83,30 @@ std::string JoinWithAnd(const std::vector<std::string>& names) {
     return text;
 }
 
-// Writers name the file they were given, which is the staged one; the user gave the target.
-std::string MessageAboutTarget(std::string message, const std::string& staged, const std::string& target) {
-    for (std::size_t at = message.find(staged); at != std::string::npos; at = message.find(staged, at)) {
-        message.replace(at, staged.size(), target);
-        at += target.size();
+// Some writers' messages ("Unhandled Archive Type") do not say which file they are about.
+template <typename Work>
+void NamingTheFile(const std::string& file, const Work& work) {
+    try {
+        work();
+    } catch (const Error& e) {
+        const std::string message = e.what();
+        if (message.find(file) != std::string::npos) throw;
+        throw Error(FileMessage(file, message));
     }
-    if (message.find(target) == std::string::npos) message = FileMessage(target, message);
-    return message;
 }
 
-template <typename Write>
-void WriteStaged(StagedOutputs& staged, const std::string& target, bool updatesExisting, const Write& write) {
-    const std::string path = staged.Stage(target, updatesExisting);
-    try {
-        write(path);
-    } catch (const Error& e) {
-        throw Error(MessageAboutTarget(e.what(), path, target));
+// The files the outputs replace, links followed; every one is checked before any work is done.
+std::vector<std::string> ResolveOutputTargets(const OutputOptions& outputs) {
+    std::vector<std::string> targets;
+    for (const OutputKind& kind : OutputKinds()) {
+        const std::string* file = outputs.file(kind.name);
+        if (!file || *file == kStandardOutput) continue;
+        NamingTheFile(*file, [&] {
+            if (kind.checkName) kind.checkName(*file);
+            targets.push_back(ResolveSaveTarget(*file));
+        });
     }
+    return targets;
 }
 
 int ReportError(const Console& console, const std::string& message, int status) {
@@ -132,34 +140,50 @@ SheetDocument OpenProject(const std::string& path) {
     // (and gives an empty file an archive header), but a build step must work on read-only
     // checkouts and never change its inputs.
     SheetDocument document;
-    try {
+    NamingTheFile(path, [&] {
         TGLVfsPAK archive;
         archive.OpenArchive(std::make_shared<MemoryStream>(ReadFileBytes(path)), path);
         ApplyLoadedProject(document, ReadProjectArchive(archive, path, dialogValues));
-    } catch (const Error& e) {
-        const std::string message = e.what();
-        if (message.find(path) != std::string::npos) throw;
-        throw Error(FileMessage(path, message));
-    }
+    });
     return document;
 }
 
-void WriteOutputs(const SheetDocument& document, const OutputOptions& outputs) {
+void WriteOutputs(const SheetDocument& document, const OutputOptions& outputs, std::ostream* standardOutput) {
     const std::vector<std::string> needingSprites = OutputsNeedingSprites(outputs);
     if (document.SpriteCount() == 0 && !needingSprites.empty()) {
         throw Error("the sheet has no sprites, so there is nothing to write with " +
                     JoinWithAnd(needingSprites) + "; no file was written");
     }
 
-    StagedOutputs staged;
-    OutputSource source(document, outputs);
-    for (const OutputKind* kind : OutputKindsInWriteOrder()) {
-        const std::string* target = outputs.file(kind->name);
-        if (!target) continue;
-        WriteStaged(staged, *target, kind->updatesExisting,
-                    [&](const std::string& path) { kind->write(source, path); });
+    // What killed runs left beside the targets goes first.
+    std::set<std::string> folders;
+    for (const std::string& target : ResolveOutputTargets(outputs)) {
+        const std::string folder = std::filesystem::path(target).parent_path().string();
+        folders.insert(folder.empty() ? "." : folder);
     }
-    staged.Commit();
+    for (const std::string& folder : folders) RemoveStaleTemporaries(folder);
+
+    OutputSource source(document, outputs);
+    SaveGroup group;
+    for (const OutputKind* kind : OutputKindsInWriteOrder()) {
+        const std::string* file = outputs.file(kind->name);
+        if (!file || *file == kStandardOutput) continue;
+        NamingTheFile(*file, [&] {
+            if (kind->text) {
+                WriteFileAtomically(*file, kind->text(source));
+            } else {
+                kind->write(source, *file);
+            }
+        });
+    }
+    group.Commit();
+
+    for (const OutputKind* kind : OutputKindsInWriteOrder()) {
+        const std::string* file = outputs.file(kind->name);
+        if (!file || *file != kStandardOutput) continue;
+        if (!standardOutput) throw Error("standard output: cannot be written");
+        *standardOutput << kind->text(source);
+    }
 }
 
 std::string DescribeSheet(const SheetDocument& document) {
@@ -194,10 +218,13 @@ int RunCommandLine(const std::vector<std::string>& args, const Console& console)
                 console.out << VersionText();
                 break;
             case Command::Build:
-                WriteOutputs(BuildSheet(options.sheet, options.images, console), options.outputs);
+                ResolveOutputTargets(options.outputs);
+                WriteOutputs(BuildSheet(options.sheet, options.images, console), options.outputs,
+                             &console.out);
                 break;
             case Command::Render:
-                WriteOutputs(OpenProject(options.projectPath), options.outputs);
+                ResolveOutputTargets(options.outputs);
+                WriteOutputs(OpenProject(options.projectPath), options.outputs, &console.out);
                 break;
             case Command::Info:
                 console.out << DescribeSheet(OpenProject(options.projectPath));

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "core/file_io.h"
 #include "output/gzip_stylesheet.h"
 #include "output/page.h"
 #include "output/sheet_export.h"
@@ -32,31 +31,26 @@ const OutputKind kOutputKinds[] = {
      .help = "ZIP package with sprites.css, sprites.html and sprite.png; an\n"
              "                    existing archive is updated, its other entries stay",
      .needsSprites = true,
-     .updatesExisting = true,
      .writeOrder = 8,
      .write = [](OutputSource& s, const std::string& path) { WriteZipPackage(s.document, path); }},
     {.name = "css",
      .help = "the stylesheet, as the code window's Save CSS writes it",
      .needsSprites = true,
      .writeOrder = 1,
-     .write = [](OutputSource& s,
-                 const std::string& path) { WriteFileAtomically(path, s.StylesheetText()); }},
+     .text = [](OutputSource& s) { return s.StylesheetText(); }},
     {.name = "css-gz",
      .help = "the stylesheet compressed with gzip (member \"style.css\"); the\n"
              "                    name must end in .gz, and an existing gzip file is updated",
      .needsSprites = true,
-     .updatesExisting = true,
      .writeOrder = 2,
+     .checkName = CheckGzipStylesheetName,
      .write = [](OutputSource& s,
                  const std::string& path) { WriteGzipStylesheet(path, s.StylesheetText()); }},
     {.name = "html",
      .help = "the preview page",
      .needsSprites = true,
      .writeOrder = 3,
-     .write =
-         [](OutputSource& s, const std::string& path) {
-             WriteFileAtomically(path, ToCodeBoxText(LinesToText(GenerateHTML(s.document))));
-         }},
+     .text = [](OutputSource& s) { return ToCodeBoxText(LinesToText(GenerateHTML(s.document))); }},
     {.name = "png",
      .help = "the sheet image as PNG\n"
              "    --png-level L   fastest, default or maximum compression (default: default)",

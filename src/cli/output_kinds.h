@@ -35,12 +35,14 @@ struct OutputKind {
     std::string_view help;
     // Made from the stylesheet or the page, which a sheet without sprites has not.
     bool needsSprites = false;
-    // Updates what the target holds (archives), so its writer starts from the target's content.
-    bool updatesExisting = false;
     // The runner writes the outputs, and the no-sprites message lists them, in this order.
     int writeOrder = 0;
+    // Refuses a name the output can never be written to, before any work is done.
+    void (*checkName)(const std::string& path) = nullptr;
     // Writes the output to path. Throws tl::Error naming path.
     void (*write)(OutputSource& source, const std::string& path) = nullptr;
+    // For the text outputs instead of write: the text, which "-" sends to standard output.
+    std::string (*text)(OutputSource& source) = nullptr;
 };
 
 // Every output kind, in the order of --help.
