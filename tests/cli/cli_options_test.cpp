@@ -94,6 +94,15 @@ TEST(CliOptions, AcceptedCommandLines) {
               o.outputs.jpegQuality = 100;
               o.images = {"a.png"};
           }}},
+        // The image export writes a JPEG for a BMP name with a JPEG extension; "-" is standard output.
+        {Command::Build,
+         {{"build", "--bmp", "x.JPEG", "--jpeg-quality", "50", "--css", "-", "a.png"},
+          [](CliOptions& o) {
+              o.outputs.files["bmp"] = "x.JPEG";
+              o.outputs.jpegQuality = 50;
+              o.outputs.files["css"] = "-";
+              o.images = {"a.png"};
+          }}},
         {Command::Render,
          {{"render", "p.tlp", "--html", "p.html", "--png", "s.png"},
           [](CliOptions& o) {
@@ -173,6 +182,10 @@ TEST(CliOptions, UsageErrors) {
         {{"build", "--jpeg-quality", "50", "--png", "s.png", "a.png"},
          "--jpeg-quality is only used with --jpeg"},
         {{"build", "--background", "000000", "--png", "s.png", "a.png"}, "--background is only used with"},
+        {{"build", "--jpeg-quality", "50", "--bmp", "s.bmp", "a.png"},
+         "--jpeg-quality is only used with --jpeg"},
+        {{"build", "--png", "-", "a.png"}, "--png cannot be written to standard output"},
+        {{"build", "--zip=-", "a.png"}, "--zip cannot be written to standard output"},
         {{"build", "--css", "s.css", ""}, "empty argument"},
         {{"render", "--css", "s.css"}, "render needs a project file"},
         {{"render", "p.tlp"}, "at least one output"},
