@@ -155,6 +155,9 @@ void WriteOutputs(const SheetDocument& document, const OutputOptions& outputs, s
                     JoinWithAnd(needingSprites) + "; no file was written");
     }
 
+    for (const auto& [kind, file] : outputs.files) {
+        if (file == kStandardOutput && !standardOutput) throw Error("standard output: cannot be written");
+    }
     // What killed runs left beside the targets goes first.
     std::set<std::string> folders;
     for (const std::string& target : ResolveOutputTargets(outputs)) {
@@ -180,9 +183,7 @@ void WriteOutputs(const SheetDocument& document, const OutputOptions& outputs, s
 
     for (const OutputKind* kind : OutputKindsInWriteOrder()) {
         const std::string* file = outputs.file(kind->name);
-        if (!file || *file != kStandardOutput) continue;
-        if (!standardOutput) throw Error("standard output: cannot be written");
-        *standardOutput << kind->text(source);
+        if (file && *file == kStandardOutput) *standardOutput << kind->text(source);
     }
 }
 
