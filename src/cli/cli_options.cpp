@@ -1,10 +1,13 @@
 #include "cli/cli_options.h"
 
 #include <charconv>
-#include <filesystem>
 #include <set>
 #include <string_view>
 #include <utility>
+
+#include "cli/output_kinds.h"
+#include "core/file_io.h"
+#include "core/safe_save.h"
 
 #ifndef TESSALOOM_VERSION
 #define TESSALOOM_VERSION "unknown"
@@ -23,36 +26,42 @@ enum class OptionKind { Flag, Value };
 enum class OptionScope { Build, Outputs, Anywhere };
 
 struct KnownOption {
-    std::string_view name;
+    std::string name;
     OptionKind kind;
     OptionScope scope;
+    const OutputKind* output = nullptr;  // the output this option names a file for
 };
 
-constexpr KnownOption kOptions[] = {
-    {"--width", OptionKind::Value, OptionScope::Build},
-    {"--height", OptionKind::Value, OptionScope::Build},
-    {"--pad", OptionKind::Value, OptionScope::Build},
-    {"--prefix", OptionKind::Value, OptionScope::Build},
-    {"--extra-css", OptionKind::Value, OptionScope::Build},
-    {"--horizontal", OptionKind::Flag, OptionScope::Build},
-    {"--zip", OptionKind::Value, OptionScope::Outputs},
-    {"--css", OptionKind::Value, OptionScope::Outputs},
-    {"--css-gz", OptionKind::Value, OptionScope::Outputs},
-    {"--html", OptionKind::Value, OptionScope::Outputs},
-    {"--png", OptionKind::Value, OptionScope::Outputs},
-    {"--png-level", OptionKind::Value, OptionScope::Outputs},
-    {"--sheet-png", OptionKind::Value, OptionScope::Outputs},
-    {"--jpeg", OptionKind::Value, OptionScope::Outputs},
-    {"--jpeg-quality", OptionKind::Value, OptionScope::Outputs},
-    {"--bmp", OptionKind::Value, OptionScope::Outputs},
-    {"--background", OptionKind::Value, OptionScope::Outputs},
-    {"--project", OptionKind::Value, OptionScope::Outputs},
-    {"--help", OptionKind::Flag, OptionScope::Anywhere},
-    {"--version", OptionKind::Flag, OptionScope::Anywhere},
-};
+// The sheet options, one option per output kind (in the order of the table), the settings of
+// the image outputs, and the two that end the run at once.
+const std::vector<KnownOption>& Options() {
+    static const std::vector<KnownOption> options = [] {
+        std::vector<KnownOption> all = {
+            {"--width", OptionKind::Value, OptionScope::Build},
+            {"--height", OptionKind::Value, OptionScope::Build},
+            {"--pad", OptionKind::Value, OptionScope::Build},
+            {"--prefix", OptionKind::Value, OptionScope::Build},
+            {"--extra-css", OptionKind::Value, OptionScope::Build},
+            {"--horizontal", OptionKind::Flag, OptionScope::Build},
+        };
+        for (const OutputKind& output : OutputKinds()) {
+            all.push_back(
+                {"--" + std::string(output.name), OptionKind::Value, OptionScope::Outputs, &output});
+        }
+        all.insert(all.end(), {
+                                  {"--png-level", OptionKind::Value, OptionScope::Outputs},
+                                  {"--jpeg-quality", OptionKind::Value, OptionScope::Outputs},
+                                  {"--background", OptionKind::Value, OptionScope::Outputs},
+                                  {"--help", OptionKind::Flag, OptionScope::Anywhere},
+                                  {"--version", OptionKind::Flag, OptionScope::Anywhere},
+                              });
+        return all;
+    }();
+    return options;
+}
 
 const KnownOption* FindOption(std::string_view name) {
-    for (const KnownOption& option : kOptions) {
+    for (const KnownOption& option : Options()) {
         if (option.name == name) return &option;
     }
     return nullptr;
@@ -104,10 +113,18 @@ Rgba ParseColour(const std::string& text) {
 }
 
 // Applies one option with its value (empty for flags) to the options.
-void ApplyOption(CliOptions& options, std::string_view name, const std::string& value) {
+void ApplyOption(CliOptions& options, const KnownOption& option, const std::string& value) {
     SheetOptions& sheet = options.sheet;
     OutputOptions& out = options.outputs;
-    if (name == "--width")
+    const std::string_view name = option.name;
+    if (option.output) {
+        if (value.empty()) throw UsageError(option.name + " needs a file name");
+        if (value == kStandardOutput && !option.output->text) {
+            throw UsageError(option.name +
+                             " cannot be written to standard output; name a file (./- for a file named -)");
+        }
+        out.files[std::string(option.output->name)] = value;
+    } else if (name == "--width")
         sheet.width = ParseIntInRange(name, value, kDialogSizeMin, kDialogSizeMax);
     else if (name == "--height")
         sheet.height = ParseIntInRange(name, value, kDialogSizeMin, kDialogSizeMax);
@@ -125,44 +142,22 @@ void ApplyOption(CliOptions& options, std::string_view name, const std::string& 
         out.jpegQuality = ParseIntInRange(name, value, kJpegQualityMin, kJpegQualityMax);
     else if (name == "--background")
         out.background = ParseColour(value);
-    else {
-        if (value.empty()) throw UsageError(std::string(name) + " needs a file name");
-        if (name == "--zip")
-            out.zip = value;
-        else if (name == "--css")
-            out.css = value;
-        else if (name == "--css-gz")
-            out.cssGz = value;
-        else if (name == "--html")
-            out.html = value;
-        else if (name == "--png")
-            out.png = value;
-        else if (name == "--sheet-png")
-            out.sheetPng = value;
-        else if (name == "--jpeg")
-            out.jpeg = value;
-        else if (name == "--bmp")
-            out.bmp = value;
-        else if (name == "--project")
-            out.project = value;
-    }
 }
 
-// Two outputs written to one file would silently leave only the last of them.
+// Two outputs written to one file would silently leave only the last of them, however the two
+// names spell it (a.css and ./dir/../a.css, or a link to it).
 void CheckDistinctOutputFiles(const OutputOptions& out) {
-    const std::pair<std::string_view, const std::optional<std::string>*> files[] = {
-        {"--zip", &out.zip},   {"--css", &out.css}, {"--css-gz", &out.cssGz},
-        {"--html", &out.html}, {"--png", &out.png}, {"--sheet-png", &out.sheetPng},
-        {"--jpeg", &out.jpeg}, {"--bmp", &out.bmp}, {"--project", &out.project},
-    };
-    for (std::size_t i = 0; i < std::size(files); ++i) {
-        for (std::size_t j = i + 1; j < std::size(files); ++j) {
-            if (!*files[i].second || !*files[j].second) continue;
-            const auto a = std::filesystem::path(**files[i].second).lexically_normal();
-            const auto b = std::filesystem::path(**files[j].second).lexically_normal();
-            if (a == b) {
-                throw UsageError(std::string(files[i].first) + " and " + std::string(files[j].first) +
-                                 " name the same file " + Quoted(**files[i].second));
+    const std::span<const OutputKind> kinds = OutputKinds();
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        const std::string* first = out.file(kinds[i].name);
+        if (!first) continue;
+        for (std::size_t j = i + 1; j < kinds.size(); ++j) {
+            const std::string* second = out.file(kinds[j].name);
+            if (!second) continue;
+            const bool oneIsStandardOutput = (*first == kStandardOutput) != (*second == kStandardOutput);
+            if (!oneIsStandardOutput && SameSaveTarget(*first, *second)) {
+                throw UsageError("--" + std::string(kinds[i].name) + " and --" + std::string(kinds[j].name) +
+                                 " name the same file " + Quoted(*first));
             }
         }
     }
@@ -170,10 +165,17 @@ void CheckDistinctOutputFiles(const OutputOptions& out) {
 
 void CheckCombination(const CliOptions& options, const std::set<std::string_view>& given) {
     const OutputOptions& out = options.outputs;
-    if (given.count("--png-level") && !out.png) throw UsageError("--png-level is only used with --png");
-    if (given.count("--jpeg-quality") && !out.jpeg)
-        throw UsageError("--jpeg-quality is only used with --jpeg");
-    if (given.count("--background") && !out.jpeg && !out.bmp) {
+    if (given.count("--png-level") && !out.file("png"))
+        throw UsageError("--png-level is only used with --png");
+    // The image export writes a JPEG for a --bmp name ending in .jpg, .jpeg or .jfif.
+    const std::string* bmp = out.file("bmp");
+    const std::string bmpExtension = bmp ? LowerExtension(*bmp) : "";
+    const bool bmpIsJpeg = bmpExtension == ".jpg" || bmpExtension == ".jpeg" || bmpExtension == ".jfif";
+    if (given.count("--jpeg-quality") && !out.file("jpeg") && !bmpIsJpeg) {
+        throw UsageError(
+            "--jpeg-quality is only used with --jpeg, or --bmp with a .jpg, .jpeg or .jfif name");
+    }
+    if (given.count("--background") && !out.file("jpeg") && !out.file("bmp")) {
         throw UsageError("--background is only used with --jpeg or --bmp");
     }
     const std::size_t positional =
@@ -254,7 +256,7 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
         if (option->scope == OptionScope::Outputs && options.command == Command::Info) {
             throw UsageError("info writes no files and takes no " + std::string(option->name));
         }
-        if (!given.insert(option->name).second) throw UsageError(std::string(option->name) + " is given twice");
+        if (!given.insert(option->name).second) throw UsageError(option->name + " is given twice");
 
         std::string value;
         if (option->kind == OptionKind::Flag) {
@@ -265,7 +267,7 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
             if (i + 1 >= args.size()) throw UsageError(std::string(option->name) + " needs a value");
             value = args[++i];
         }
-        ApplyOption(options, option->name, value);
+        ApplyOption(options, *option, value);
     }
     CheckCombination(options, given);
     return options;
@@ -280,8 +282,10 @@ std::string UsageHint() {
 
 std::string VersionText() { return std::string("tessaloom-cli ") + TESSALOOM_VERSION + "\n"; }
 
-std::string HelpText() {
-    return R"(tessaloom-cli: build CSS sprite sheets and their outputs from the command line.
+namespace {
+
+constexpr std::string_view kHelpBeforeOutputs =
+    R"(tessaloom-cli: build CSS sprite sheets and their outputs from the command line.
 
 Usage:
   tessaloom-cli build [SHEET OPTIONS] OUTPUTS IMAGE...
@@ -305,25 +309,23 @@ Sheet options (build only; the New sheet dialog's defaults):
   --extra-css TEXT  extra declarations added to every sprite's rule (default none)
   --horizontal      place sprites left to right (default: top to bottom)
 
-Outputs (at least one; any number):
-  --zip FILE        ZIP package with sprites.css, sprites.html and sprite.png; an
-                    existing archive is updated, its other entries stay
-  --css FILE        the stylesheet, as the code window's Save CSS writes it
-  --css-gz FILE     the stylesheet compressed with gzip (member "style.css"); the
-                    name must end in .gz, and an existing gzip file is updated
-  --html FILE       the preview page
-  --png FILE        the sheet image as PNG
-    --png-level L   fastest, default or maximum compression (default: default)
-  --sheet-png FILE  the sheet image as PNG as the code window's Save Image writes
-                    it: 8 bits per channel, the ZIP package's sprite.png
-  --jpeg FILE       the sheet image as JPEG over the background colour
-    --jpeg-quality Q  20 to 100 (default 95)
-  --bmp FILE        the sheet image as 24-bit BMP over the background colour
-    --background RRGGBB  background under JPEG and BMP (default FFFFFF)
-  --project FILE    the project file (.tlp), to open in the desktop program or render
+)";
 
+constexpr std::string_view kHelpAfterOutputs = R"(
 Options take their value as the next argument or after "=" (--pad=4). Use "--"
 before image names that start with "-".
+
+FILE "-" for --css or --html writes that text to standard output, once every
+file is in place. A symbolic link is written through (the file it names is
+replaced, the link stays); folders, pipes and devices are refused as targets
+and as inputs. Naming one file twice is a usage error.
+
+Every output is written, or none: each goes to a temporary file beside its
+target, and only when all are made are the targets replaced, one after the
+other; if one cannot be, those already replaced get their old files back. A
+power cut or kill -9 during those last renames can leave some targets new and
+others old (each complete). Ctrl-C and termination signals remove the temporary
+files; the next run into a folder removes those that killed runs left there.
 
 Without sprites, the stylesheet, page and ZIP outputs cannot be written; the tool
 checks every output before it writes any file. Exit status: 0 success, 1 a file
@@ -342,6 +344,23 @@ Examples:
       --sheet-png sprite.png
   tessaloom-cli info sheet.tlp
 )";
+
+// One entry per output kind: "  --NAME FILE" with its text from column 21.
+std::string OutputsHelp() {
+    constexpr std::size_t kTextColumn = 20;
+    std::string text = "Outputs (at least one; any number):\n";
+    for (const OutputKind& output : OutputKinds()) {
+        std::string line = "  --" + std::string(output.name) + " FILE";
+        line.append(line.size() + 2 <= kTextColumn ? kTextColumn - line.size() : 2, ' ');
+        text += line + std::string(output.help) + "\n";
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string HelpText() {
+    return std::string(kHelpBeforeOutputs) + OutputsHelp() + std::string(kHelpAfterOutputs);
 }
 
 }  // namespace tl::cli

@@ -1,8 +1,10 @@
 #pragma once
 
-#include <optional>
+#include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/rgba_image.h"
@@ -27,22 +29,23 @@ struct SheetOptions {
     friend bool operator==(const SheetOptions&, const SheetOptions&) = default;
 };
 
-// Every file the tool can write; an empty optional is an output not asked for.
+// The file name that stands for standard output, for the text outputs (--css, --html).
+inline constexpr std::string_view kStandardOutput = "-";
+
+// The files to write, by output kind (the option without its dashes, as OutputKinds() names
+// them: "zip", "css", "css-gz", ...), with the settings of the image outputs.
 struct OutputOptions {
-    std::optional<std::string> zip;
-    std::optional<std::string> css;
-    std::optional<std::string> cssGz;
-    std::optional<std::string> html;
-    std::optional<std::string> png;
-    std::optional<std::string> sheetPng;
-    std::optional<std::string> jpeg;
-    std::optional<std::string> bmp;
-    std::optional<std::string> project;
+    std::map<std::string, std::string, std::less<>> files;
     PngCompression pngLevel = PngCompression::Default;
     int jpegQuality = 95;
     Rgba background{255, 255, 255, 255};
 
-    bool any() const { return zip || css || cssGz || html || png || sheetPng || jpeg || bmp || project; }
+    bool any() const { return !files.empty(); }
+    // The file asked for with --KIND, or null.
+    const std::string* file(std::string_view kind) const {
+        const auto found = files.find(kind);
+        return found == files.end() ? nullptr : &found->second;
+    }
     friend bool operator==(const OutputOptions&, const OutputOptions&) = default;
 };
 

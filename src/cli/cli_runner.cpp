@@ -3,26 +3,23 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <optional>
+#include <set>
 #include <sstream>
 
+#include "cli/output_kinds.h"
 #include "cli/progress_bar.h"
-#include "cli/staged_outputs.h"
 #include "codecs/image_decoder.h"
 #include "core/error.h"
 #include "core/file_io.h"
 #include "core/parallel.h"
 #include "core/pixel_budget.h"
+#include "core/safe_save.h"
 #include "document/add_sprites.h"
-#include "output/gzip_stylesheet.h"
-#include "output/page.h"
-#include "output/sheet_export.h"
-#include "output/stylesheet.h"
-#include "output/text_form.h"
 #include "output/text_size_limit.h"
-#include "output/zip_package.h"
 #include "project/byte_stream.h"
 #include "project/pak_archive.h"
 #include "project/project_file.h"
@@ -34,18 +31,6 @@ namespace {
 constexpr int kSizeFieldMin = 32, kSizeFieldMax = 2048;
 // Loading fewer files than this is quick enough that a bar would only flicker.
 constexpr std::size_t kProgressBarMinImages = 9;
-
-PngLevel ToPngLevel(PngCompression level) {
-    switch (level) {
-        case PngCompression::Fastest:
-            return PngLevel::Fastest;
-        case PngCompression::Maximum:
-            return PngLevel::Maximum;
-        case PngCompression::Default:
-            break;
-    }
-    return PngLevel::Default;
-}
 
 // The files are decoded on every core ahead of time; the document then takes them one by one,
 // in order, through the same call the desktop uses, so names, placement and growth, and the
@@ -89,10 +74,9 @@ void AddImages(SheetDocument& document, const std::vector<std::string>& paths, c
 // Outputs that are made from the stylesheet or the page, which a sheet without sprites has not.
 std::vector<std::string> OutputsNeedingSprites(const OutputOptions& outputs) {
     std::vector<std::string> names;
-    if (outputs.css) names.push_back("--css");
-    if (outputs.cssGz) names.push_back("--css-gz");
-    if (outputs.html) names.push_back("--html");
-    if (outputs.zip) names.push_back("--zip");
+    for (const OutputKind* kind : OutputKindsInWriteOrder()) {
+        if (kind->needsSprites && outputs.file(kind->name)) names.push_back("--" + std::string(kind->name));
+    }
     return names;
 }
 
@@ -105,24 +89,30 @@ std::string JoinWithAnd(const std::vector<std::string>& names) {
     return text;
 }
 
-// Writers name the file they were given, which is the staged one; the user gave the target.
-std::string MessageAboutTarget(std::string message, const std::string& staged, const std::string& target) {
-    for (std::size_t at = message.find(staged); at != std::string::npos; at = message.find(staged, at)) {
-        message.replace(at, staged.size(), target);
-        at += target.size();
+// Some writers' messages ("Unhandled Archive Type") do not say which file they are about.
+template <typename Work>
+void NamingTheFile(const std::string& file, const Work& work) {
+    try {
+        work();
+    } catch (const Error& e) {
+        const std::string message = e.what();
+        if (message.find(file) != std::string::npos) throw;
+        throw Error(FileMessage(file, message));
     }
-    if (message.find(target) == std::string::npos) message = FileMessage(target, message);
-    return message;
 }
 
-template <typename Write>
-void WriteStaged(StagedOutputs& staged, const std::string& target, bool updatesExisting, const Write& write) {
-    const std::string path = staged.Stage(target, updatesExisting);
-    try {
-        write(path);
-    } catch (const Error& e) {
-        throw Error(MessageAboutTarget(e.what(), path, target));
+// The files the outputs replace, links followed; every one is checked before any work is done.
+std::vector<std::string> ResolveOutputTargets(const OutputOptions& outputs) {
+    std::vector<std::string> targets;
+    for (const OutputKind& kind : OutputKinds()) {
+        const std::string* file = outputs.file(kind.name);
+        if (!file || *file == kStandardOutput) continue;
+        NamingTheFile(*file, [&] {
+            if (kind.checkName) kind.checkName(*file);
+            targets.push_back(ResolveSaveTarget(*file));
+        });
     }
+    return targets;
 }
 
 int ReportError(const Console& console, const std::string& message, int status) {
@@ -156,76 +146,53 @@ SheetDocument OpenProject(const std::string& path) {
     // (and gives an empty file an archive header), but a build step must work on read-only
     // checkouts and never change its inputs.
     SheetDocument document;
-    try {
+    NamingTheFile(path, [&] {
         TGLVfsPAK archive;
         archive.OpenArchive(std::make_shared<MemoryStream>(ReadFileBytes(path)), path);
         ApplyLoadedProject(document, ReadProjectArchive(archive, path, dialogValues));
-    } catch (const Error& e) {
-        const std::string message = e.what();
-        if (message.find(path) != std::string::npos) throw;
-        throw Error(FileMessage(path, message));
-    }
+    });
     return document;
 }
 
-void WriteOutputs(const SheetDocument& document, const OutputOptions& outputs) {
+void WriteOutputs(const SheetDocument& document, const OutputOptions& outputs, std::ostream* standardOutput) {
     const std::vector<std::string> needingSprites = OutputsNeedingSprites(outputs);
     if (document.SpriteCount() == 0 && !needingSprites.empty()) {
         throw Error("the sheet has no sprites, so there is nothing to write with " +
                     JoinWithAnd(needingSprites) + "; no file was written");
     }
-    if (outputs.css || outputs.cssGz || outputs.zip) CheckStylesheetSize(document);
-    if (outputs.html || outputs.zip) CheckPageSize(document);
+    if (outputs.file("css") || outputs.file("css-gz") || outputs.file("zip")) CheckStylesheetSize(document);
+    if (outputs.file("html") || outputs.file("zip")) CheckPageSize(document);
 
-    StagedOutputs staged;
-    std::optional<std::string> cssText;
-    auto stylesheetText = [&]() -> const std::string& {
-        if (!cssText) cssText = ToCodeBoxText(LinesToText(GenerateCSS(document)));
-        return *cssText;
-    };
-    if (outputs.css) {
-        WriteStaged(staged, *outputs.css, false,
-                    [&](const std::string& path) { WriteFileAtomically(path, stylesheetText()); });
+    for (const auto& [kind, file] : outputs.files) {
+        if (file == kStandardOutput && !standardOutput) throw Error("standard output: cannot be written");
     }
-    if (outputs.cssGz) {
-        WriteStaged(staged, *outputs.cssGz, true,
-                    [&](const std::string& path) { WriteGzipStylesheet(path, stylesheetText()); });
+    // What killed runs left beside the targets goes first.
+    std::set<std::string> folders;
+    for (const std::string& target : ResolveOutputTargets(outputs)) {
+        const std::string folder = std::filesystem::path(target).parent_path().string();
+        folders.insert(folder.empty() ? "." : folder);
     }
-    if (outputs.html) {
-        WriteStaged(staged, *outputs.html, false, [&](const std::string& path) {
-            WriteFileAtomically(path, ToCodeBoxText(LinesToText(GenerateHTML(document))));
+    for (const std::string& folder : folders) RemoveStaleTemporaries(folder);
+
+    OutputSource source(document, outputs);
+    SaveGroup group;
+    for (const OutputKind* kind : OutputKindsInWriteOrder()) {
+        const std::string* file = outputs.file(kind->name);
+        if (!file || *file == kStandardOutput) continue;
+        NamingTheFile(*file, [&] {
+            if (kind->text) {
+                WriteFileAtomically(*file, kind->text(source));
+            } else {
+                kind->write(source, *file);
+            }
         });
     }
-    if (outputs.png) {
-        WriteStaged(staged, *outputs.png, false, [&](const std::string& path) {
-            ExportSheetPng(document, path, ToPngLevel(outputs.pngLevel));
-        });
+    group.Commit();
+
+    for (const OutputKind* kind : OutputKindsInWriteOrder()) {
+        const std::string* file = outputs.file(kind->name);
+        if (file && *file == kStandardOutput) *standardOutput << kind->text(source);
     }
-    if (outputs.sheetPng) {
-        // The code window's Save Image: the composed sheet in the ZIP package's PNG form.
-        WriteStaged(staged, *outputs.sheetPng, false, [&](const std::string& path) {
-            WriteSheetPng(document, path);
-        });
-    }
-    if (outputs.jpeg) {
-        WriteStaged(staged, *outputs.jpeg, false, [&](const std::string& path) {
-            ExportSheetJpeg(document, path, outputs.jpegQuality, outputs.background);
-        });
-    }
-    if (outputs.bmp) {
-        WriteStaged(staged, *outputs.bmp, false, [&](const std::string& path) {
-            ExportSheetBmp(document, path, outputs.jpegQuality, outputs.background);
-        });
-    }
-    if (outputs.zip) {
-        WriteStaged(staged, *outputs.zip, true,
-                    [&](const std::string& path) { WriteZipPackage(document, path); });
-    }
-    if (outputs.project) {
-        WriteStaged(staged, *outputs.project, false,
-                    [&](const std::string& path) { SaveProjectFile(document, path); });
-    }
-    staged.Commit();
 }
 
 std::string DescribeSheet(const SheetDocument& document) {
@@ -260,10 +227,13 @@ int RunCommandLine(const std::vector<std::string>& args, const Console& console)
                 console.out << VersionText();
                 break;
             case Command::Build:
-                WriteOutputs(BuildSheet(options.sheet, options.images, console), options.outputs);
+                ResolveOutputTargets(options.outputs);
+                WriteOutputs(BuildSheet(options.sheet, options.images, console), options.outputs,
+                             &console.out);
                 break;
             case Command::Render:
-                WriteOutputs(OpenProject(options.projectPath), options.outputs);
+                ResolveOutputTargets(options.outputs);
+                WriteOutputs(OpenProject(options.projectPath), options.outputs, &console.out);
                 break;
             case Command::Info:
                 console.out << DescribeSheet(OpenProject(options.projectPath));

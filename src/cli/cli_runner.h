@@ -35,9 +35,11 @@ SheetDocument BuildSheet(const SheetOptions& sheet, const std::vector<std::strin
 // except that the file is only read.
 SheetDocument OpenProject(const std::string& path);
 
-// Writes every requested output, or none of them: throws tl::Error before any target is
-// touched when an output cannot be made (no sprites, unwritable folder, unusable archive).
-void WriteOutputs(const SheetDocument& document, const OutputOptions& outputs);
+// Writes every requested output, or none of them: throws tl::Error, with every target as it
+// was, when an output cannot be made (no sprites, unwritable folder, unusable archive) or a
+// target cannot be replaced. The text outputs named "-" then go to standardOutput.
+void WriteOutputs(const SheetDocument& document, const OutputOptions& outputs,
+                  std::ostream* standardOutput = nullptr);
 
 // The text printed by info: settings as "key<TAB>value" lines, then one line per sprite.
 std::string DescribeSheet(const SheetDocument& document);

@@ -1,12 +1,29 @@
 #include <unistd.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "cli/cli_runner.h"
+#include "core/safe_save.h"
+
+namespace {
+
+// For the tests of the tool's signal handling: with TESSALOOM_TEST_HOLD_BEFORE_COMMIT set, a run
+// says so on standard error and waits, every output written and none yet in place.
+void HoldBeforeCommit(int step) {
+    if (step != 0) return;
+    static const char kHolding[] = "tessaloom-cli: holding before commit\n";
+    if (::write(STDERR_FILENO, kHolding, sizeof kHolding - 1) < 0) return;
+    for (;;) ::pause();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    tl::RemoveTemporariesOnSignals();
+    if (std::getenv("TESSALOOM_TEST_HOLD_BEFORE_COMMIT")) tl::SaveGroup::SetStepHook(HoldBeforeCommit);
     const std::vector<std::string> args(argv + 1, argv + argc);
     return tl::cli::RunCommandLine(args, {std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1});
 }

@@ -21,8 +21,12 @@ bool Exists(const std::string& path) {
 
 }  // namespace
 
-void WriteGzipStylesheet(const std::string& path, std::string_view text) {
+void CheckGzipStylesheetName(const std::string& path) {
     if (LowerExtension(path) != ".gz") throw Error(kUnhandled);
+}
+
+void WriteGzipStylesheet(const std::string& path, std::string_view text) {
+    CheckGzipStylesheetName(path);
 
     // A missing or empty file simply gets the one member; anything unreadable is reported.
     const Bytes existing = Exists(path) ? ReadFileBytes(path) : Bytes{};

@@ -13,4 +13,7 @@ namespace tl {
 // and renamed into place; failures throw tl::Error naming the file.
 void WriteGzipStylesheet(const std::string& path, std::string_view text);
 
+// Refuses, with "Unhandled Archive Type", a name WriteGzipStylesheet never writes to.
+void CheckGzipStylesheetName(const std::string& path);
+
 }  // namespace tl

@@ -269,9 +269,9 @@ void ZipFileUpdate::putEntry(const std::string& name, ByteView content) {
     archive.release();  // zip_close has freed it
     if (!memory.committed()) throw Error(FileMessage(path_, "the archive was not written"));
 
-    Bytes updated = memory.takeOutput();
-    WriteFileAtomically(path_, updated);
-    archive_ = std::move(updated);
+    archive_ = memory.takeOutput();
 }
+
+void ZipFileUpdate::save() { WriteFileAtomically(path_, archive_); }
 
 }  // namespace tl

@@ -6,9 +6,9 @@
 
 namespace tl {
 
-// A ZIP file on disk brought up to date one entry at a time. After every putEntry the file is a
-// complete archive, written beside its target and renamed into place, so a failure in a later
-// step leaves the entries added before it and never a half-written file.
+// A ZIP file on disk brought up to date: the entries are put in the archive in memory one at a
+// time, and save() writes the file once, beside its target, renamed into place; a failure on
+// the way leaves the file as it was.
 class ZipFileUpdate {
 public:
     // Reads an existing file at path; a missing or empty file starts a new archive. An existing
@@ -16,14 +16,17 @@ public:
     explicit ZipFileUpdate(std::string path);
 
     // Adds the entry, replacing every entry of the same name (which is dropped with its extra
-    // fields and comment, the new one goes last), and rewrites the file. The content is
+    // fields and comment, the new one goes last). The content is
     // deflated at zlib's default level, or stored when deflating would make it larger; the
     // entry's time is the local time of writing and its external attributes are 0.
     void putEntry(const std::string& name, ByteView content);
 
+    // Writes the archive with every entry put so far to the file.
+    void save();
+
 private:
     std::string path_;
-    Bytes archive_;  // the file's current bytes
+    Bytes archive_;  // the archive as updated so far
 };
 
 }  // namespace tl

@@ -27,6 +27,7 @@ void WriteZipPackage(const SheetDocument& document, const std::string& path) {
         throw Error(FileMessage(path, error.what()));
     }
     archive.putEntry("sprite.png", png);
+    archive.save();
 }
 
 }  // namespace tl

@@ -9,8 +9,8 @@ namespace tl {
 // Writes the package at path as a ZIP archive, whatever the extension: "sprites.css" (the
 // stylesheet text), "sprites.html" (the page text) and "sprite.png" (the composed sheet as an
 // 8-bit PNG), in that order. An existing archive is updated: those three entries are replaced
-// and every other entry stays. The file is complete after each entry, so a failure leaves the
-// entries added before it. Throws tl::Error: for a sheet without sprites before any file is
+// and every other entry stays. The file is written once, when the three entries are in place,
+// so a failure leaves it as it was. Throws tl::Error: for a sheet without sprites before any file is
 // touched, "Unhandled Archive Type" for an existing file that is not a ZIP archive (left as it
 // was), and messages naming the file for everything else.
 void WriteZipPackage(const SheetDocument& document, const std::string& path);

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "core/error.h"
+#include "core/file_io.h"
 
 namespace tl {
 
@@ -37,7 +38,15 @@ void ByteViewStream::ReadAt(std::uint64_t offset, std::span<std::uint8_t> out) {
 void ByteViewStream::WriteAt(std::uint64_t, ByteView) { throw Error(kStreamWriteError); }
 
 std::unique_ptr<FileStream> FileStream::Open(const std::string& path, Mode mode) {
-    int flags = O_RDWR | O_CLOEXEC;
+    // Devices, pipes and sockets have no positions to read back; only regular files are archives.
+    // They are refused before they are opened (opening some devices does something), and again
+    // once open, where nothing can swap them; opening without blocking keeps a pipe from holding
+    // the program up.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        throw Error(FileMessage(path, NotARegularFileCause(st.st_mode)));
+    }
+    int flags = O_RDWR | O_NONBLOCK | O_CLOEXEC;
     if (mode == Mode::CreateNew) flags |= O_CREAT | O_TRUNC;
     int fd;
     do {
@@ -45,9 +54,8 @@ std::unique_ptr<FileStream> FileStream::Open(const std::string& path, Mode mode)
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) return nullptr;
     std::unique_ptr<FileStream> stream(new FileStream(fd));
-    // Devices and pipes have no positions to read back; only regular files are archives.
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    if (::fstat(fd, &st) != 0) return nullptr;
+    if (!S_ISREG(st.st_mode)) throw Error(FileMessage(path, NotARegularFileCause(st.st_mode)));
     return stream;
 }
 

@@ -64,7 +64,8 @@ public:
     enum class Mode { OpenExisting, CreateNew };
 
     // Opens (OpenExisting) or creates and empties (CreateNew) path. Returns nothing when the
-    // file cannot be opened for reading and writing or is not a regular file.
+    // file cannot be opened for reading and writing; throws tl::Error naming it when it is a
+    // pipe, a device or a socket.
     static std::unique_ptr<FileStream> Open(const std::string& path, Mode mode);
 
     ~FileStream() override;

@@ -1,12 +1,6 @@
 #include "project/project_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <filesystem>
 #include <memory>
 #include <unordered_map>
 
@@ -16,6 +10,7 @@
 #include "core/file_io.h"
 #include "core/parallel.h"
 #include "core/pixel_budget.h"
+#include "core/safe_save.h"
 #include "project/byte_stream.h"
 #include "project/project_document.h"
 #include "project/simple_xml.h"
@@ -33,49 +28,14 @@ std::string FoldCase(std::string_view text) {
     return folded;
 }
 
-void WriteAllOrThrow(int fd, ByteView bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) throw Error(kStreamWriteError);
-        done += static_cast<std::size_t>(n);
-    }
-}
-
-// The new file is complete and on disk before it takes the old one's name, so a failure at any
-// step leaves the old file as it was.
+// The project's own messages for the steps of the common safe save: "Unable to open file" when
+// the file cannot be made or put in place, "Stream write error" when its bytes cannot be written.
 void ReplaceFileWith(const std::string& path, ByteView bytes) {
     if (path.empty()) throw Error(OpenFailure(path));
-    std::string temp = path + ".XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) throw Error(OpenFailure(path));
     try {
-        // A replaced file keeps its permissions; a new one gets the usual 0666 less the umask.
-        struct stat old {};
-        if (::stat(path.c_str(), &old) == 0) {
-            ::fchmod(fd, old.st_mode & 07777);
-        } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            ::fchmod(fd, 0666 & ~mask);
-        }
-        WriteAllOrThrow(fd, bytes);
-        if (::fsync(fd) != 0) throw Error(kStreamWriteError);
-        const int closing = fd;
-        fd = -1;
-        if (::close(closing) != 0) throw Error(kStreamWriteError);
-        if (::rename(temp.c_str(), path.c_str()) != 0) throw Error(OpenFailure(path));
-    } catch (...) {
-        if (fd >= 0) ::close(fd);
-        ::unlink(temp.c_str());
-        throw;
-    }
-    std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
+        WriteFileAtomically(path, bytes);
+    } catch (const SaveError& e) {
+        throw Error(e.step() == SaveError::Step::Write ? kStreamWriteError : OpenFailure(path));
     }
 }
 

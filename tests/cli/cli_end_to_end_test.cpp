@@ -3,12 +3,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 #include <zlib.h>
 
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -72,8 +76,9 @@ protected:
         return names;
     }
 
-    // Runs the program in the test folder with stdout and stderr caught in files.
-    RunResult Run(const std::vector<std::string>& args) const {
+    // Starts the program in the test folder with stdout and stderr caught in files. A run that
+    // hangs is ended by SIGALRM after a minute.
+    pid_t Start(const std::vector<std::string>& args, bool holdBeforeCommit = false) const {
         const std::string outPath = Path("stdout.txt"), errPath = Path("stderr.txt");
         const pid_t pid = ::fork();
         if (pid == 0) {
@@ -82,22 +87,32 @@ protected:
             const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(out, STDOUT_FILENO);
             ::dup2(err, STDERR_FILENO);
+            if (holdBeforeCommit) ::setenv("TESSALOOM_TEST_HOLD_BEFORE_COMMIT", "1", 1);
+            ::alarm(60);
             std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
             for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
             argv.push_back(nullptr);
             ::execv(kProgram.c_str(), argv.data());
             ::_exit(127);
         }
+        return pid;
+    }
+
+    // Waits for a started run; status is the exit status, or -1 when a signal ended it.
+    RunResult Finish(pid_t pid, int* signal = nullptr) const {
         int status = 0;
         ::waitpid(pid, &status, 0);
         RunResult result;
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = ReadText(outPath);
-        result.err = ReadText(errPath);
-        fs::remove(outPath);
-        fs::remove(errPath);
+        if (signal) *signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+        result.out = ReadText(Path("stdout.txt"));
+        result.err = ReadText(Path("stderr.txt"));
+        fs::remove(Path("stdout.txt"));
+        fs::remove(Path("stderr.txt"));
         return result;
     }
+
+    RunResult Run(const std::vector<std::string>& args) const { return Finish(Start(args)); }
 
     // The sheet the desktop makes from the same New dialog values and files.
     SheetDocument DesktopSheet(const std::vector<std::string>& names, int pad,
@@ -481,6 +496,132 @@ TEST_F(CliEndToEnd, UnreadableProjectFailsNamingIt) {
         const RunResult info = Run({"info", project});
         EXPECT_EQ(info.status, 1);
         EXPECT_EQ(info.out, "");
+    }
+    EXPECT_TRUE(FilesIn(dir_ / "out").empty());
+}
+
+// A signal while the outputs wait in their temporary files: those go, every target stays as it
+// was, and the run ends with the signal (a shell reports 128 + its number).
+TEST_F(CliEndToEnd, SignalsDuringARunLeaveNoTemporaryFileAndEndWithTheSignal) {
+    WriteFileAtomically(Out("s.css"), std::string_view("old"));
+    for (const int signo : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signo);
+        const pid_t pid =
+            Start({"build", "--css", "out/s.css", "--png", "out/s.png", "--zip", "out/z.zip", "a.png"},
+                  /*holdBeforeCommit=*/true);
+        bool holding = false;
+        for (int wait = 0; wait < 400 && !holding; ++wait) {
+            holding = fs::exists(Path("stderr.txt")) &&
+                      ReadText(Path("stderr.txt")).find("holding before commit") != std::string::npos;
+            if (!holding) ::usleep(50000);
+        }
+        EXPECT_TRUE(holding) << "the run did not reach its commit within 20 seconds";
+        EXPECT_EQ(FilesIn(dir_ / "out").size(), holding ? 4u : 1u) << "three outputs wait beside s.css";
+        ::kill(pid, holding ? signo : SIGKILL);
+        int signal = 0;
+        Finish(pid, &signal);
+        EXPECT_EQ(signal, signo);
+        EXPECT_EQ(FilesIn(dir_ / "out"), std::vector<std::string>{"s.css"});
+        EXPECT_EQ(ReadText(Out("s.css")), "old");
+    }
+}
+
+TEST_F(CliEndToEnd, OneFileNamedTwoWaysIsAUsageError) {
+    fs::create_directory(dir_ / "out/sub");
+    WriteFileAtomically(Out("a.css"), std::string_view("old"));
+    fs::create_symlink("a.css", dir_ / "out/link.html");
+    for (const std::string second :
+         {"out/sub/../a.css", "./out/a.css", "out/link.html", "out/sub/../link.html"}) {
+        SCOPED_TRACE(second);
+        const RunResult run = Run({"build", "--css", "out/a.css", "--html", second, "a.png"});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("--css and --html name the same file"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(ReadText(Out("a.css")), "old");
+}
+
+// Pipes, devices and sockets are refused before they are read, so none can hold the run up (a
+// minute's alarm ends a run that waits) or feed it endless bytes; the files after them are never
+// named.
+TEST_F(CliEndToEnd, InputsThatAreNotFilesAreRefusedAtOnce) {
+    ASSERT_EQ(::mkfifo(Path("pipe.png").c_str(), 0600), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = Path("sock.png");
+    const bool haveSocket = socketPath.size() < sizeof address.sun_path;
+    if (haveSocket) {
+        std::strcpy(address.sun_path, socketPath.c_str());
+        ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    }
+    const struct {
+        std::string input;
+        std::string cause;
+    } cases[] = {{"pipe.png", "is a named pipe, not a file"},
+                 {"/dev/zero", "is a device, not a file"},
+                 {"sock.png", "is a socket, not a file"},
+                 {"out", "is a folder, not a file"}};
+    for (const auto& c : cases) {
+        if (c.input == "sock.png" && !haveSocket) continue;
+        SCOPED_TRACE(c.input);
+        const std::string expected = "tessaloom-cli: " + c.input + ": " + c.cause + "\n";
+        RunResult run = Run({"build", "--css", "out/s.css", "a.png", c.input, "pipe.png", "missing.png"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, expected);
+        run = Run({"render", c.input, "--css", "out/s.css"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, expected);
+    }
+    ::close(sock);
+    EXPECT_TRUE(FilesIn(dir_ / "out").empty());
+}
+
+TEST_F(CliEndToEnd, TextOutputsCanGoToStandardOutput) {
+    const SheetDocument doc = DesktopSheet({"a.png"}, 0, "sprite-");
+    RunResult run = Run({"build", "--css", "-", "--html", "out/p.html", "a.png"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, ToCodeBoxText(LinesToText(GenerateCSS(doc))));
+    EXPECT_EQ(FilesIn(dir_ / "out"), std::vector<std::string>{"p.html"});
+    run = Run({"build", "--html=-", "a.png"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, ToCodeBoxText(LinesToText(GenerateHTML(doc))));
+
+    run = Run({"build", "--png", "-", "a.png"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("--png cannot be written to standard output"), std::string::npos) << run.err;
+    run = Run({"build", "--css", "-", "--html", "-", "a.png"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("name the same file"), std::string::npos) << run.err;
+}
+
+TEST_F(CliEndToEnd, OutputNamesUpToTheLimitOfTheFileSystem) {
+    for (const std::size_t length : {250u, 253u, 255u}) {
+        const std::string name = std::string(length - 4, 'n') + ".css";
+        const RunResult run = Run(
+            {"build", "--css", "out/" + name, "--zip", "out/" + name.substr(1, length - 5) + "z", "a.png"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(fs::exists(Out(name))) << length;
+    }
+    EXPECT_EQ(FilesIn(dir_ / "out").size(), 6u);
+}
+
+TEST_F(CliEndToEnd, BmpNamedAsJpegTakesTheJpegQuality) {
+    const RunResult run = Run({"build", "--bmp", "out/x.jpg", "--jpeg-quality", "50", "a.png"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ExportSheetBmp(DesktopSheet({"a.png"}, 0, "sprite-"), Path("desktop.jpg"), 50, Rgba{255, 255, 255, 255});
+    EXPECT_EQ(ReadText(Out("x.jpg")), ReadText(Path("desktop.jpg")));
+}
+
+// A stylesheet archive name without .gz is refused before any image is read: the pipe and the
+// missing file after it are never looked at.
+TEST_F(CliEndToEnd, GzipStylesheetNameIsCheckedBeforeAnyWork) {
+    ASSERT_EQ(::mkfifo(Path("pipe.png").c_str(), 0600), 0);
+    for (const char* image : {"pipe.png", "missing.png"}) {
+        const RunResult run = Run({"build", "--css", "out/s.css", "--css-gz", "out/s.css", image});
+        EXPECT_EQ(run.status, 2) << "the same file twice comes first";
+        const RunResult gz = Run({"build", "--css-gz", "out/style.css", image});
+        EXPECT_EQ(gz.status, 1);
+        EXPECT_EQ(gz.err, "tessaloom-cli: out/style.css: Unhandled Archive Type\n");
     }
     EXPECT_TRUE(FilesIn(dir_ / "out").empty());
 }

@@ -31,7 +31,7 @@ TEST(CliOptions, AcceptedCommandLines) {
         {Command::Build,
          {{"build", "--css", "s.css", "a.png"},
           [](CliOptions& o) {
-              o.outputs.css = "s.css";
+              o.outputs.files["css"] = "s.css";
               o.images = {"a.png"};
           }}},
         // Every sheet option at its extremes, values after '=' and as the next argument.
@@ -45,7 +45,7 @@ TEST(CliOptions, AcceptedCommandLines) {
               o.sheet.prefix = "";
               o.sheet.extraCss = "a:b;";
               o.sheet.vertical = false;
-              o.outputs.zip = "out.zip";
+              o.outputs.files["zip"] = "out.zip";
               o.images = {"b.gif", "a.png", "b.gif"};
           }}},
         {Command::Build,
@@ -55,7 +55,7 @@ TEST(CliOptions, AcceptedCommandLines) {
               o.sheet.width = 2048;
               o.sheet.height = 8;
               o.images = {"x.png"};
-              o.outputs.html = "h.html";
+              o.outputs.files["html"] = "h.html";
           }}},
         // Every output with its settings; images and options interleave.
         {Command::Build,
@@ -65,48 +65,57 @@ TEST(CliOptions, AcceptedCommandLines) {
            "s.bmp",       "--background", "#0a0B1c", "--project", "p.tlp",          "b.png"},
           [](CliOptions& o) {
               o.images = {"a.png", "b.png"};
-              o.outputs.zip = "z.zip";
-              o.outputs.css = "c.css";
-              o.outputs.cssGz = "c.css.gz";
-              o.outputs.html = "p.html";
-              o.outputs.png = "s.png";
+              o.outputs.files["zip"] = "z.zip";
+              o.outputs.files["css"] = "c.css";
+              o.outputs.files["css-gz"] = "c.css.gz";
+              o.outputs.files["html"] = "p.html";
+              o.outputs.files["png"] = "s.png";
               o.outputs.pngLevel = PngCompression::Maximum;
-              o.outputs.sheetPng = "s8.png";
-              o.outputs.jpeg = "s.jpg";
+              o.outputs.files["sheet-png"] = "s8.png";
+              o.outputs.files["jpeg"] = "s.jpg";
               o.outputs.jpegQuality = 20;
-              o.outputs.bmp = "s.bmp";
+              o.outputs.files["bmp"] = "s.bmp";
               o.outputs.background = Rgba{10, 11, 28, 255};
-              o.outputs.project = "p.tlp";
+              o.outputs.files["project"] = "p.tlp";
           }}},
         {Command::Build,
          {{"build", "--png=s.png", "--png-level=fastest", "--bmp", "s.bmp", "--background", "FFFFFF", "--",
            "-odd.png", "--css"},
           [](CliOptions& o) {
-              o.outputs.png = "s.png";
+              o.outputs.files["png"] = "s.png";
               o.outputs.pngLevel = PngCompression::Fastest;
-              o.outputs.bmp = "s.bmp";
+              o.outputs.files["bmp"] = "s.bmp";
               o.images = {"-odd.png", "--css"};
           }}},
         {Command::Build,
          {{"build", "--jpeg", "j.jpg", "--jpeg-quality", "100", "a.png"},
           [](CliOptions& o) {
-              o.outputs.jpeg = "j.jpg";
+              o.outputs.files["jpeg"] = "j.jpg";
               o.outputs.jpegQuality = 100;
+              o.images = {"a.png"};
+          }}},
+        // The image export writes a JPEG for a BMP name with a JPEG extension; "-" is standard output.
+        {Command::Build,
+         {{"build", "--bmp", "x.JPEG", "--jpeg-quality", "50", "--css", "-", "a.png"},
+          [](CliOptions& o) {
+              o.outputs.files["bmp"] = "x.JPEG";
+              o.outputs.jpegQuality = 50;
+              o.outputs.files["css"] = "-";
               o.images = {"a.png"};
           }}},
         {Command::Render,
          {{"render", "p.tlp", "--html", "p.html", "--png", "s.png"},
           [](CliOptions& o) {
               o.projectPath = "p.tlp";
-              o.outputs.html = "p.html";
-              o.outputs.png = "s.png";
+              o.outputs.files["html"] = "p.html";
+              o.outputs.files["png"] = "s.png";
           }}},
         // Rewriting the project that is read is allowed: it is read before anything is written.
         {Command::Render,
          {{"render", "--project", "p.tlp", "p.tlp"},
           [](CliOptions& o) {
               o.projectPath = "p.tlp";
-              o.outputs.project = "p.tlp";
+              o.outputs.files["project"] = "p.tlp";
           }}},
         {Command::Info, {{"info", "p.tlp"}, [](CliOptions& o) { o.projectPath = "p.tlp"; }}},
         {Command::Help, {{"--help"}, [](CliOptions&) {}}},
@@ -173,6 +182,10 @@ TEST(CliOptions, UsageErrors) {
         {{"build", "--jpeg-quality", "50", "--png", "s.png", "a.png"},
          "--jpeg-quality is only used with --jpeg"},
         {{"build", "--background", "000000", "--png", "s.png", "a.png"}, "--background is only used with"},
+        {{"build", "--jpeg-quality", "50", "--bmp", "s.bmp", "a.png"},
+         "--jpeg-quality is only used with --jpeg"},
+        {{"build", "--png", "-", "a.png"}, "--png cannot be written to standard output"},
+        {{"build", "--zip=-", "a.png"}, "--zip cannot be written to standard output"},
         {{"build", "--css", "s.css", ""}, "empty argument"},
         {{"render", "--css", "s.css"}, "render needs a project file"},
         {{"render", "p.tlp"}, "at least one output"},

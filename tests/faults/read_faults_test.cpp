@@ -3,7 +3,6 @@
 
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "codecs/image_decoder.h"
@@ -22,24 +21,6 @@ namespace {
 
 const std::string kGood = std::string(TL_TEST_DATA_DIR) + "/images/good/";
 
-// A pipe under a file name: whoever opens it reads what a second thread writes, then the end.
-class FifoFile {
-public:
-    FifoFile(const std::string& path, Bytes content) : path_(path) {
-        if (::mkfifo(path.c_str(), 0600) != 0) throw Error("cannot make a FIFO");
-        writer_ = std::thread([this, content = std::move(content)] {
-            std::ofstream out(path_, std::ios::binary);  // waits for the reader
-            out.write(reinterpret_cast<const char*>(content.data()),
-                      static_cast<std::streamsize>(content.size()));
-        });
-    }
-    ~FifoFile() { writer_.join(); }
-
-private:
-    std::string path_;
-    std::thread writer_;
-};
-
 struct CutImage {
     const char* file;
     const char* cause;
@@ -49,18 +30,14 @@ std::ostream& operator<<(std::ostream& out, const CutImage& c) { return out << c
 
 class ImageThatEndsEarly : public ::testing::TestWithParam<CutImage> {};
 
-// The stream ends after half of the file: as a file that was being written when it was read, or
+// The file ends after half of its bytes: as a file that was being written when it was read, or
 // a download still under way.
 TEST_P(ImageThatEndsEarly, IsRefusedNamingTheFile) {
     TempFolder folder;
     const Bytes whole = ReadFileBytes(kGood + GetParam().file);
     const std::string path = folder / GetParam().file;
-    std::optional<std::string> message;
-    {
-        FifoFile fifo(path,
-                      Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)));
-        message = ErrorOf([&] { LoadImageFile(path); });
-    }
+    WriteAll(path, ByteView(whole).first(whole.size() / 2));
+    const std::optional<std::string> message = ErrorOf([&] { LoadImageFile(path); });
     ASSERT_TRUE(message);
     EXPECT_EQ(*message, path + ": " + GetParam().cause);
 }
@@ -75,15 +52,11 @@ INSTANTIATE_TEST_SUITE_P(EveryFormat, ImageThatEndsEarly,
                              return std::string(param.param.file).substr(0, 4) + "file";
                          });
 
-TEST(ImageLoading, AnEmptyStreamAndAVanishedFileAreNamed) {
+TEST(ImageLoading, AnEmptyFileAndAVanishedFileAreNamed) {
     TempFolder folder;
-    const std::string fifoPath = folder / "nothing.png";
-    std::optional<std::string> message;
-    {
-        FifoFile fifo(fifoPath, {});
-        message = ErrorOf([&] { LoadImageFile(fifoPath); });
-    }
-    EXPECT_EQ(message, fifoPath + ": the file is empty");
+    const std::string empty = folder / "nothing.png";
+    WriteAll(empty, {});
+    EXPECT_EQ(ErrorOf([&] { LoadImageFile(empty); }), empty + ": the file is empty");
 
     const std::string gone = folder / "gone.png";
     std::filesystem::copy_file(kGood + "png_rgba8.png", gone);
@@ -177,7 +150,7 @@ TEST_F(ProjectOpenFault, VanishedFileAndPipeAreRefusedNamingThem) {
 
     const std::string fifo = folder_ / "pipe.tlp";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    EXPECT_EQ(ExpectFailedOpen(fifo), "Unable to open file \"" + fifo + "\"");
+    EXPECT_EQ(ExpectFailedOpen(fifo), fifo + ": is a named pipe, not a file");
 }
 
 }  // namespace

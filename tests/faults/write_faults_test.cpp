@@ -143,14 +143,14 @@ INSTANTIATE_TEST_SUITE_P(EveryWriter, WriteFault, ::testing::ValuesIn(kWriters),
 TEST(CommandLineOutputs, FullDiskLeavesEveryEarlierOutputAsItWas) {
     TempFolder folder;
     cli::OutputOptions outputs;
-    outputs.zip = folder / "sprites.zip";
-    outputs.css = folder / "sprites.css";
-    outputs.cssGz = folder / "style.css.gz";
-    outputs.html = folder / "sprites.html";
-    outputs.png = folder / "sheet.png";
-    outputs.jpeg = folder / "sheet.jpg";
-    outputs.bmp = folder / "sheet.bmp";
-    outputs.project = folder / "sheet.tlp";
+    outputs.files["zip"] = folder / "sprites.zip";
+    outputs.files["css"] = folder / "sprites.css";
+    outputs.files["css-gz"] = folder / "style.css.gz";
+    outputs.files["html"] = folder / "sprites.html";
+    outputs.files["png"] = folder / "sheet.png";
+    outputs.files["jpeg"] = folder / "sheet.jpg";
+    outputs.files["bmp"] = folder / "sheet.bmp";
+    outputs.files["project"] = folder / "sheet.tlp";
     SheetDocument earlier = TwoSpriteSheet(Rgba{10, 160, 10, 255});
     earlier.Class = "earlier";
     cli::WriteOutputs(earlier, outputs);

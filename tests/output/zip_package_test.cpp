@@ -198,13 +198,13 @@ TEST(ZipPackage, OtherExtensionsGetAZipArchiveToo) {
     EXPECT_EQ(Names(ReadEntries(path)), (std::vector<std::string>{"sprites.css", "sprites.html", "sprite.png"}));
 }
 
-TEST(ZipPackage, FailureAtTheImageLeavesTheEntriesWrittenBeforeIt) {
-    SKIP_WITHOUT_TOOLS();
+TEST(ZipPackage, FailureAtTheImageWritesNothing) {
     TempFolder folder;
     const std::string path = folder.file("partial.zip");
     const SheetDocument sheet = NoisySheet();
     // A file size limit between the size of the archive with the two texts and the size with the
-    // image stands for a disk that fills up during the last step.
+    // image stands for a disk that fills up during the last step. The archive is written once,
+    // whole, so nothing of it is left.
     const int code = RunInChild(
         [&] {
             try {
@@ -216,11 +216,7 @@ TEST(ZipPackage, FailureAtTheImageLeavesTheEntriesWrittenBeforeIt) {
         },
         false, 8000);
     EXPECT_EQ(code, 0);
-    int status = -1;
-    RunCommand("unzip -tq " + Quoted(path), &status);
-    EXPECT_EQ(status, 0);
-    EXPECT_EQ(Names(ReadEntries(path)), (std::vector<std::string>{"sprites.css", "sprites.html"}));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 0);
 }
 
 TEST(ZipPackage, UnwritableFolderLeavesTheOldArchive) {

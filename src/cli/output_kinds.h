@@ -1,0 +1,54 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "cli/cli_options.h"
+#include "document/sheet_document.h"
+
+namespace tl::cli {
+
+// What the writers of one run share: the sheet, the output settings, and the stylesheet text,
+// made once however many outputs hold it.
+class OutputSource {
+public:
+    OutputSource(const SheetDocument& sheet, const OutputOptions& settings)
+        : document(sheet), options(settings) {}
+
+    const SheetDocument& document;
+    const OutputOptions& options;
+    // The stylesheet in the code window's form (CR LF lines).
+    const std::string& StylesheetText();
+
+private:
+    std::optional<std::string> stylesheet_;
+};
+
+// One kind of file the tool writes. The option parser, its checks, --help and the runner all walk
+// the table of these, so an output is added by adding a row.
+struct OutputKind {
+    std::string_view name;  // the option without its dashes: "css-gz" for --css-gz FILE
+    // What --help says after "--NAME FILE": one line, then any lines of its settings as they are
+    // printed (indented in full).
+    std::string_view help;
+    // Made from the stylesheet or the page, which a sheet without sprites has not.
+    bool needsSprites = false;
+    // The runner writes the outputs, and the no-sprites message lists them, in this order.
+    int writeOrder = 0;
+    // Refuses a name the output can never be written to, before any work is done.
+    void (*checkName)(const std::string& path) = nullptr;
+    // Writes the output to path. Throws tl::Error naming path.
+    void (*write)(OutputSource& source, const std::string& path) = nullptr;
+    // For the text outputs instead of write: the text, which "-" sends to standard output.
+    std::string (*text)(OutputSource& source) = nullptr;
+};
+
+// Every output kind, in the order of --help.
+std::span<const OutputKind> OutputKinds();
+
+// The kinds in the order the runner writes them.
+std::span<const OutputKind* const> OutputKindsInWriteOrder();
+
+}  // namespace tl::cli
