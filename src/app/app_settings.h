@@ -17,8 +17,12 @@ inline constexpr const char* kNewSheetStatusText = "Tessaloom Demo v1.1:  Untitl
 inline constexpr const char* kWebsiteAddress = "https://tessaloom.org/";
 inline constexpr const char* kFacebookAddress = "https://www.facebook.com/tessaloom";
 
-// The help document looked for beside the executable.
-inline constexpr const char* kHelpFileName = "tessaloom.chm";
+// The user guide, looked for from the executable's folder in this order: where an install puts
+// it (PREFIX/bin to PREFIX/share/doc/tessaloom), then where a build tree copies it.
+inline constexpr const char* kHelpFileCandidates[] = {
+    "../share/doc/tessaloom/guide/index.html",
+    "guide/index.html",
+};
 
 // Calculators of Linux desktops, tried in this order on PATH.
 inline constexpr const char* kCalculatorPrograms[] = {

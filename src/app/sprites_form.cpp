@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -398,10 +399,12 @@ void TMainForm::OpenHelpClick() {
     const QString folder = environment_.programFolder.empty()
                                ? QCoreApplication::applicationDirPath()
                                : QString::fromStdString(environment_.programFolder);
-    const QString help = folder + QLatin1Char('/') + QString::fromUtf8(kHelpFileName);
-    if (QFileInfo(help).isFile()) {
-        ui_.OpenDocument(help.toStdString());
-        return;
+    for (const char* candidate : kHelpFileCandidates) {
+        const QString help = QDir::cleanPath(folder + QLatin1Char('/') + QString::fromUtf8(candidate));
+        if (QFileInfo(help).isFile()) {
+            ui_.OpenDocument(help.toStdString());
+            return;
+        }
     }
     ui_.ShowMessage("App component missing",
                     "Missing help file! I can't find the \"tessaloom.chm\"\r"

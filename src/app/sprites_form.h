@@ -67,6 +67,8 @@ public:
     void MakeNewClick();
     bool SavePrjClick();  // true when the project was written
     void LoadPrjClick();
+    // Open Project's work after its dialog: also how a project named on the command line opens.
+    void OpenProject(const std::string& path);
     void ExportCSSCodeClick();
     void ExportZIPPackClick();
     void ExportImageClick();

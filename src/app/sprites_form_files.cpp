@@ -52,8 +52,10 @@ void TMainForm::LoadPrjClick() {
     request.defaultExtension = ".tlp";
     const std::optional<std::vector<std::string>> paths = ui_.ChooseFilesToOpen(request);
     if (!paths || paths->empty()) return;
-    const std::string& path = paths->front();
+    OpenProject(paths->front());
+}
 
+void TMainForm::OpenProject(const std::string& path) {
     // Everything is read and decoded before anything changes, so a failure leaves the sheet,
     // the list, the view, the dialog and the status line as they were.
     LoadedProject project = ReadProjectFile(path, dialogValues());

@@ -207,10 +207,12 @@ TEST_F(MainFormTest, SmallCommandsReachHelpAddressesCalculatorAboutAndHint) {
     EXPECT_EQ(ui.messages[0].icon, MessageIcon::Information);
     EXPECT_TRUE(ui.openedDocuments.empty());
 
-    std::ofstream(File("tessaloom.chm")) << "help";
+    // The guide as a build tree holds it, beside the program.
+    std::filesystem::create_directories(File("guide"));
+    std::ofstream(File("guide/index.html")) << "guide";
     form->OpenHelp->trigger();
     ASSERT_EQ(ui.openedDocuments.size(), 1u);
-    EXPECT_EQ(ui.openedDocuments[0], File("tessaloom.chm"));
+    EXPECT_EQ(ui.openedDocuments[0], File("guide/index.html"));
     EXPECT_EQ(ui.messages.size(), 1u);
 
     form->OpenWWW->trigger();
@@ -238,6 +240,18 @@ TEST_F(MainFormTest, SmallCommandsReachHelpAddressesCalculatorAboutAndHint) {
     EXPECT_EQ(ui.messages[1].text,
               "*You can move layers freely by holding CTRL and draging\r\rby holding mouse Left button.\r"
               "*When padding is set the grid is ignored when\rusing a movement arrows above.");
+}
+
+TEST_F(MainFormTest, HelpFindsTheGuideWhereAnInstallPutsIt) {
+    std::filesystem::create_directories(File("usr/bin"));
+    std::filesystem::create_directories(File("usr/share/doc/tessaloom/guide"));
+    std::ofstream(File("usr/share/doc/tessaloom/guide/index.html")) << "guide";
+    AppEnvironment installed;
+    installed.programFolder = File("usr/bin");
+    TMainForm installedForm(ui, installed);
+    installedForm.OpenHelp->trigger();
+    EXPECT_TRUE(ui.messages.empty());
+    EXPECT_EQ(ui.openedDocuments, std::vector<std::string>{File("usr/share/doc/tessaloom/guide/index.html")});
 }
 
 TEST_F(MainFormTest, ErrorReportGoesOnWithOkAndEndsTheProgramWithCancel) {
