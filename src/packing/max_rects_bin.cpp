@@ -1,0 +1,132 @@
+#include "packing/max_rects_bin.h"
+
+#include <algorithm>
+
+namespace tl {
+namespace {
+
+std::int64_t Overlap(std::int64_t a0, std::int64_t a1, std::int64_t b0, std::int64_t b1) {
+    return std::max<std::int64_t>(0, std::min(a1, b1) - std::max(a0, b0));
+}
+
+}  // namespace
+
+MaxRectsBin::MaxRectsBin(std::int64_t width, std::int64_t height) : width_(width), height_(height) {
+    if (width > 0 && height > 0) free_.push_back({0, 0, width, height});
+    // At most a few hundred cells a row, however wide the bin.
+    cellSide_ = std::max<std::int64_t>(64, width / 256 + 1);
+    columns_ = std::max<std::int64_t>(width, 1) / cellSide_ + 1;
+}
+
+void MaxRectsBin::Occupy(const PackRect& rect) {
+    const std::int64_t left = std::max<std::int64_t>(rect.x, 0), top = std::max<std::int64_t>(rect.y, 0);
+    const PackRect inside{left, top, std::min(rect.right(), width_) - left, std::min(rect.bottom(), height_) - top};
+    if (inside.empty()) return;
+    Split(inside);
+    RememberUsed(inside);
+}
+
+std::optional<PackRect> MaxRectsBin::Insert(std::int64_t w, std::int64_t h, FitRule rule) {
+    std::optional<PackRect> best;
+    Score bestScore{};
+    for (const PackRect& f : free_) {
+        if (f.w < w || f.h < h) continue;
+        const PackRect spot{f.x, f.y, w, h};
+        const Score score = ScoreAt(spot, f, rule);
+        if (!best || score < bestScore) {
+            best = spot;
+            bestScore = score;
+        }
+    }
+    if (best) {
+        Split(*best);
+        RememberUsed(*best);
+    }
+    return best;
+}
+
+MaxRectsBin::Score MaxRectsBin::ScoreAt(const PackRect& spot, const PackRect& f, FitRule rule) {
+    const std::int64_t leftoverW = f.w - spot.w, leftoverH = f.h - spot.h;
+    const std::int64_t shortSide = std::min(leftoverW, leftoverH), longSide = std::max(leftoverW, leftoverH);
+    switch (rule) {
+        case FitRule::BestShortSide:
+            return {shortSide, longSide};
+        case FitRule::BestArea:
+            return {f.area() - spot.area(), shortSide};
+        case FitRule::BottomLeft:
+            return {spot.bottom(), spot.x};
+        case FitRule::ContactPoint:
+            return {-ContactLength(spot), (spot.y << 32) | spot.x};
+    }
+    return {0, 0};
+}
+
+std::int64_t MaxRectsBin::ContactLength(const PackRect& spot) {
+    std::int64_t length = 0;
+    if (spot.x == 0 || spot.right() == width_) length += spot.h;
+    if (spot.y == 0 || spot.bottom() == height_) length += spot.w;
+    const std::int64_t rows = std::int64_t(cells_.size()) / columns_;
+    const std::int64_t firstColumn = std::max<std::int64_t>(spot.x - 1, 0) / cellSide_;
+    const std::int64_t lastColumn = std::min(spot.right() / cellSide_, columns_ - 1);
+    const std::int64_t firstRow = std::max<std::int64_t>(spot.y - 1, 0) / cellSide_;
+    const std::int64_t lastRow = std::min(spot.bottom() / cellSide_, rows - 1);
+    // A rectangle may sit in several cells; the stamp counts it once.
+    const unsigned stamp = ++stamp_;
+    for (std::int64_t row = firstRow; row <= lastRow; ++row) {
+        for (std::int64_t column = firstColumn; column <= lastColumn; ++column) {
+            for (int i : cells_[std::size_t(row) * std::size_t(columns_) + std::size_t(column)]) {
+                if (seen_[std::size_t(i)] == stamp) continue;
+                seen_[std::size_t(i)] = stamp;
+                const PackRect& u = used_[std::size_t(i)];
+                if (u.x == spot.right() || u.right() == spot.x) length += Overlap(u.y, u.bottom(), spot.y, spot.bottom());
+                if (u.y == spot.bottom() || u.bottom() == spot.y) length += Overlap(u.x, u.right(), spot.x, spot.right());
+            }
+        }
+    }
+    return length;
+}
+
+void MaxRectsBin::RememberUsed(const PackRect& used) {
+    const int index = int(used_.size());
+    used_.push_back(used);
+    seen_.push_back(0);
+    const std::size_t rowsNeeded = std::size_t((used.bottom() - 1) / cellSide_ + 1);
+    if (cells_.size() < rowsNeeded * std::size_t(columns_)) cells_.resize(rowsNeeded * std::size_t(columns_));
+    for (std::int64_t row = used.y / cellSide_; row <= (used.bottom() - 1) / cellSide_; ++row) {
+        for (std::int64_t column = used.x / cellSide_; column <= (used.right() - 1) / cellSide_; ++column) {
+            cells_[std::size_t(row) * std::size_t(columns_) + std::size_t(column)].push_back(index);
+        }
+    }
+}
+
+void MaxRectsBin::Split(const PackRect& used) {
+    fresh_.clear();
+    for (std::size_t i = 0; i < free_.size();) {
+        const PackRect f = free_[i];
+        if (!f.overlaps(used)) {
+            ++i;
+            continue;
+        }
+        // The parts of f left, right, above and below the used rectangle, each as tall or as
+        // wide as f itself: together they are every maximal rectangle of f minus used.
+        if (used.x > f.x) fresh_.push_back({f.x, f.y, used.x - f.x, f.h});
+        if (used.right() < f.right()) fresh_.push_back({used.right(), f.y, f.right() - used.right(), f.h});
+        if (used.y > f.y) fresh_.push_back({f.x, f.y, f.w, used.y - f.y});
+        if (used.bottom() < f.bottom()) fresh_.push_back({f.x, used.bottom(), f.w, f.bottom() - used.bottom()});
+        free_[i] = free_.back();
+        free_.pop_back();
+    }
+    const std::size_t kept = free_.size();
+    for (std::size_t i = 0; i < fresh_.size(); ++i) {
+        const PackRect& r = fresh_[i];
+        bool redundant = false;
+        for (std::size_t k = 0; k < kept && !redundant; ++k) redundant = free_[k].contains(r);
+        // Among the new pieces, an equal pair keeps the earlier one.
+        for (std::size_t k = 0; k < fresh_.size() && !redundant; ++k) {
+            if (k != i && fresh_[k].contains(r) && (fresh_[k] != r || k < i)) redundant = true;
+        }
+        if (!redundant) free_.push_back(r);
+    }
+}
+
+}  // namespace tl

@@ -1,0 +1,208 @@
+#include "packing/packer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/error.h"
+#include "core/parallel.h"
+#include "packing/pack_layouts.h"
+#include "packing/pack_plan.h"
+
+namespace tl {
+namespace {
+
+struct SheetSize {
+    std::int64_t w = 0, h = 0;
+};
+
+std::int64_t NextPowerOfTwo(std::int64_t v) {
+    std::int64_t p = 1;
+    while (p < v) p <<= 1;
+    return p;
+}
+
+SheetSize Rounded(SheetSize s, const PackOptions& options) {
+    if (options.powerOfTwo) s = {NextPowerOfTwo(s.w), NextPowerOfTwo(s.h)};
+    if (options.square) s.w = s.h = std::max(s.w, s.h);
+    return s;
+}
+
+// The far edges of every sprite with a place of its own, pinned ones included.
+SheetSize Bounds(const PackInput& input, const PackPlan& plan, const std::vector<PackRect>& spots) {
+    SheetSize s{1, 1};
+    auto reach = [&](int i, std::int64_t x, std::int64_t y) {
+        s.w = std::max(s.w, x + input.sprites[std::size_t(i)].width);
+        s.h = std::max(s.h, y + input.sprites[std::size_t(i)].height);
+    };
+    for (int i : plan.order) reach(i, spots[std::size_t(i)].x, spots[std::size_t(i)].y);
+    for (int i : plan.pinned) reach(i, plan.cells[std::size_t(i)].x, plan.cells[std::size_t(i)].y);
+    return s;
+}
+
+std::string SpriteLabel(const PackInput& input, int i) {
+    const PackSprite& s = input.sprites[std::size_t(i)];
+    return "sprite " + std::to_string(i) + (s.name.empty() ? "" : " \"" + s.name + "\"") + " (" +
+           std::to_string(s.width) + " x " + std::to_string(s.height) + ")";
+}
+
+// Refuses what no arrangement within the largest side could hold, naming the sprite.
+void CheckEachFits(const PackInput& input, const PackPlan& plan, std::int64_t maxSide) {
+    for (int i : plan.order) {
+        const PackSprite& s = input.sprites[std::size_t(i)];
+        if (s.width > maxSide || s.height > maxSide) {
+            throw Error(SpriteLabel(input, i) + " is larger than the largest sheet side, " +
+                        std::to_string(maxSide) + " pixels");
+        }
+    }
+    for (int i : plan.pinned) {
+        const PackSprite& s = input.sprites[std::size_t(i)];
+        if (std::int64_t(s.x) + s.width > maxSide || std::int64_t(s.y) + s.height > maxSide) {
+            throw Error("pinned " + SpriteLabel(input, i) + " at " + std::to_string(s.x) + ", " +
+                        std::to_string(s.y) + " reaches past the largest sheet side, " + std::to_string(maxSide) +
+                        " pixels");
+        }
+    }
+}
+
+struct Attempt {
+    bool fits = false;
+    SheetSize sheet;
+    std::vector<PackRect> spots;
+};
+
+// Sheet widths to try: around the side of a square holding every cell, from narrower to
+// wider, plus the widest allowed (which decides whether the set fits at all) and, when the
+// sheet is rounded to powers of two, every power of two in range.
+std::vector<std::int64_t> CandidateWidths(const PackInput& input, const PackPlan& plan, const PackOptions& options) {
+    const std::int64_t maxSide = options.maxSide;
+    std::int64_t area = 0, narrowest = 1;
+    for (int i : plan.order) {
+        area += plan.cells[std::size_t(i)].area();
+        narrowest = std::max<std::int64_t>(narrowest, input.sprites[std::size_t(i)].width);
+    }
+    for (int i : plan.pinned) {
+        area += plan.cells[std::size_t(i)].area();
+        narrowest = std::max(narrowest, plan.cells[std::size_t(i)].x + input.sprites[std::size_t(i)].width);
+    }
+    std::vector<std::int64_t> widths;
+    const double side = std::sqrt(double(area));
+    for (double f : {0.8, 0.9, 0.95, 1.0, 1.05, 1.1, 1.15, 1.2, 1.3, 1.45, 1.6, 1.8, 2.0, 2.5}) {
+        widths.push_back(std::int64_t(std::ceil(side * f)) - input.pad);
+    }
+    widths.push_back(maxSide);
+    if (options.powerOfTwo) {
+        for (std::int64_t p = 1; p <= maxSide; p <<= 1) widths.push_back(p);
+    }
+    for (std::int64_t& w : widths) w = std::clamp(w, narrowest, maxSide);
+    std::sort(widths.begin(), widths.end());
+    widths.erase(std::unique(widths.begin(), widths.end()), widths.end());
+    return widths;
+}
+
+Attempt TryWidth(const PackInput& input, const PackPlan& plan, const PackOptions& options, std::int64_t width,
+                 std::optional<FitRule> rule) {
+    Attempt a;
+    a.spots.resize(input.sprites.size());
+    const std::int64_t binW = width + input.pad, binH = options.maxSide + input.pad;
+    a.fits = rule ? PlaceMaxRects(plan, binW, binH, *rule, a.spots) : PlaceOnShelves(plan, binW, binH, a.spots);
+    if (!a.fits) return a;
+    a.sheet = Rounded(Bounds(input, plan, a.spots), options);
+    a.fits = a.sheet.w <= options.maxSide && a.sheet.h <= options.maxSide;
+    return a;
+}
+
+// The smallest sheet among every width and every fit rule; ties go to the squarer sheet, then
+// to the earlier try, so the choice never depends on which thread finished first.
+Attempt SmallestSheet(const PackInput& input, const PackPlan& plan, const PackOptions& options) {
+    CheckEachFits(input, plan, options.maxSide);
+    const std::vector<std::int64_t> widths = CandidateWidths(input, plan, options);
+    std::vector<std::optional<FitRule>> rules;
+    if (options.layout == PackLayout::MaxRects) {
+        rules.assign(kAllFitRules.begin(), kAllFitRules.end());
+    } else {
+        rules.push_back(std::nullopt);
+    }
+    std::vector<Attempt> attempts(widths.size() * rules.size());
+    ParallelFor(attempts.size(), [&](std::size_t k) {
+        attempts[k] = TryWidth(input, plan, options, widths[k % widths.size()], rules[k / widths.size()]);
+    });
+    Attempt* best = nullptr;
+    for (Attempt& a : attempts) {
+        if (!a.fits) continue;
+        const auto key = [](const Attempt& t) {
+            return std::pair(t.sheet.w * t.sheet.h, std::max(t.sheet.w, t.sheet.h));
+        };
+        if (!best || key(a) < key(*best)) best = &a;
+    }
+    if (!best) {
+        throw Error("the " + std::to_string(plan.order.size()) + " sprites to arrange do not fit in a sheet of " +
+                    std::to_string(options.maxSide) + " x " + std::to_string(options.maxSide) +
+                    " pixels; allow a larger sheet side");
+    }
+    return std::move(*best);
+}
+
+Attempt InLine(const PackInput& input, const PackPlan& plan, const PackOptions& options) {
+    Attempt a;
+    a.spots.resize(input.sprites.size());
+    PlaceInLine(input, plan, options.layout == PackLayout::Column, a.spots);
+    const SheetSize reach = Bounds(input, plan, a.spots);
+    // The sheet only grows, as it does when sprites are added.
+    a.sheet = Rounded({std::max<std::int64_t>(reach.w, input.sheetWidth), std::max<std::int64_t>(reach.h, input.sheetHeight)},
+                      options);
+    const std::int64_t longest = std::max(a.sheet.w, a.sheet.h);
+    if (longest > kMaxComposedImageSide) {
+        throw Error("the sprites in a " + std::string(LayoutName(options.layout)) + " need a sheet side of " +
+                    std::to_string(longest) + " pixels, more than the largest image, " +
+                    std::to_string(kMaxComposedImageSide) + " pixels");
+    }
+    for (int i : plan.order) {
+        const PackRect& s = a.spots[std::size_t(i)];
+        if (s.x < INT32_MIN || s.y < INT32_MIN) throw Error(SpriteLabel(input, i) + " would lie too far off the sheet");
+    }
+    a.fits = true;
+    return a;
+}
+
+double Fill(const PackPlan& plan, SheetSize sheet) {
+    std::int64_t used = 0;
+    for (int i : plan.order) used += plan.cells[std::size_t(i)].area();
+    for (int i : plan.pinned) used += plan.cells[std::size_t(i)].area();
+    return double(used) / (double(sheet.w) * double(sheet.h));
+}
+
+}  // namespace
+
+PackResult ComputePacking(const PackInput& input, const PackOptions& options) {
+    CheckMaxSide(options.maxSide);
+    if (std::abs(std::int64_t(input.pad)) > kMaxComposedImageSide) {
+        throw Error("the padding " + std::to_string(input.pad) + " is beyond any sheet");
+    }
+    const PackPlan plan = MakePackPlan(input, options);
+    PackResult result;
+    if (input.sprites.empty()) {
+        result.sheetWidth = input.sheetWidth;
+        result.sheetHeight = input.sheetHeight;
+        return result;
+    }
+    const bool inLine = options.layout == PackLayout::Column || options.layout == PackLayout::Row;
+    const Attempt chosen = inLine ? InLine(input, plan, options) : SmallestSheet(input, plan, options);
+
+    result.positions.resize(input.sprites.size());
+    for (std::size_t i = 0; i < input.sprites.size(); ++i) {
+        result.positions[i] = {input.sprites[i].x, input.sprites[i].y};
+    }
+    for (int i : plan.order) {
+        const PackRect& s = chosen.spots[std::size_t(i)];
+        result.positions[std::size_t(i)] = {std::int32_t(s.x), std::int32_t(s.y)};
+    }
+    for (std::size_t i = 0; i < input.sprites.size(); ++i) {
+        result.positions[i] = result.positions[std::size_t(plan.placeOf[i])];
+    }
+    result.sheetWidth = std::int32_t(chosen.sheet.w);
+    result.sheetHeight = std::int32_t(chosen.sheet.h);
+    result.fill = Fill(plan, chosen.sheet);
+    return result;
+}
+
+}  // namespace tl
