@@ -20,16 +20,28 @@ MaxRectsBin::MaxRectsBin(std::int64_t width, std::int64_t height) : width_(width
 
 void MaxRectsBin::Occupy(const PackRect& rect) {
     const std::int64_t left = std::max<std::int64_t>(rect.x, 0), top = std::max<std::int64_t>(rect.y, 0);
-    const PackRect inside{left, top, std::min(rect.right(), width_) - left, std::min(rect.bottom(), height_) - top};
+    const PackRect inside{left, top, std::min(rect.right(), width_) - left,
+                          std::min(rect.bottom(), height_) - top};
     if (inside.empty()) return;
     Split(inside);
     RememberUsed(inside);
 }
 
+void MaxRectsBin::SetSmallestToCome(std::int64_t w, std::int64_t h) {
+    smallestW_ = w;
+    smallestH_ = h;
+}
+
 std::optional<PackRect> MaxRectsBin::Insert(std::int64_t w, std::int64_t h, FitRule rule) {
     std::optional<PackRect> best;
     Score bestScore{};
-    for (const PackRect& f : free_) {
+    for (std::size_t i = 0; i < free_.size(); ++i) {
+        const PackRect f = free_[i];
+        if (!Useful(f)) {
+            free_[i--] = free_.back();
+            free_.pop_back();
+            continue;
+        }
         if (f.w < w || f.h < h) continue;
         const PackRect spot{f.x, f.y, w, h};
         const Score score = ScoreAt(spot, f, rule);
@@ -62,9 +74,10 @@ MaxRectsBin::Score MaxRectsBin::ScoreAt(const PackRect& spot, const PackRect& f,
 }
 
 std::int64_t MaxRectsBin::ContactLength(const PackRect& spot) {
+    // The bin's height is a limit the sheet may stop short of, not a wall to lean on.
     std::int64_t length = 0;
     if (spot.x == 0 || spot.right() == width_) length += spot.h;
-    if (spot.y == 0 || spot.bottom() == height_) length += spot.w;
+    if (spot.y == 0) length += spot.w;
     const std::int64_t rows = std::int64_t(cells_.size()) / columns_;
     const std::int64_t firstColumn = std::max<std::int64_t>(spot.x - 1, 0) / cellSide_;
     const std::int64_t lastColumn = std::min(spot.right() / cellSide_, columns_ - 1);
@@ -78,8 +91,10 @@ std::int64_t MaxRectsBin::ContactLength(const PackRect& spot) {
                 if (seen_[std::size_t(i)] == stamp) continue;
                 seen_[std::size_t(i)] = stamp;
                 const PackRect& u = used_[std::size_t(i)];
-                if (u.x == spot.right() || u.right() == spot.x) length += Overlap(u.y, u.bottom(), spot.y, spot.bottom());
-                if (u.y == spot.bottom() || u.bottom() == spot.y) length += Overlap(u.x, u.right(), spot.x, spot.right());
+                if (u.x == spot.right() || u.right() == spot.x)
+                    length += Overlap(u.y, u.bottom(), spot.y, spot.bottom());
+                if (u.y == spot.bottom() || u.bottom() == spot.y)
+                    length += Overlap(u.x, u.right(), spot.x, spot.right());
             }
         }
     }
@@ -101,9 +116,15 @@ void MaxRectsBin::RememberUsed(const PackRect& used) {
 
 void MaxRectsBin::Split(const PackRect& used) {
     fresh_.clear();
+    touching_.clear();
     for (std::size_t i = 0; i < free_.size();) {
         const PackRect f = free_[i];
         if (!f.overlaps(used)) {
+            // Every piece lies along an edge of used; a free rectangle that holds one must
+            // reach that edge too.
+            if (f.x <= used.right() && used.x <= f.right() && f.y <= used.bottom() && used.y <= f.bottom()) {
+                touching_.push_back(f);
+            }
             ++i;
             continue;
         }
@@ -112,20 +133,28 @@ void MaxRectsBin::Split(const PackRect& used) {
         if (used.x > f.x) fresh_.push_back({f.x, f.y, used.x - f.x, f.h});
         if (used.right() < f.right()) fresh_.push_back({used.right(), f.y, f.right() - used.right(), f.h});
         if (used.y > f.y) fresh_.push_back({f.x, f.y, f.w, used.y - f.y});
-        if (used.bottom() < f.bottom()) fresh_.push_back({f.x, used.bottom(), f.w, f.bottom() - used.bottom()});
+        if (used.bottom() < f.bottom())
+            fresh_.push_back({f.x, used.bottom(), f.w, f.bottom() - used.bottom()});
         free_[i] = free_.back();
         free_.pop_back();
     }
-    const std::size_t kept = free_.size();
+    // Larger pieces first, so that any piece that holds another has been seen before it; a
+    // piece is kept when no kept piece and no older free rectangle holds it.
+    std::stable_sort(fresh_.begin(), fresh_.end(),
+                     [](const PackRect& a, const PackRect& b) { return a.area() > b.area(); });
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < fresh_.size(); ++i) {
-        const PackRect& r = fresh_[i];
+        const PackRect r = fresh_[i];
+        if (!Useful(r)) continue;
         bool redundant = false;
-        for (std::size_t k = 0; k < kept && !redundant; ++k) redundant = free_[k].contains(r);
-        // Among the new pieces, an equal pair keeps the earlier one.
-        for (std::size_t k = 0; k < fresh_.size() && !redundant; ++k) {
-            if (k != i && fresh_[k].contains(r) && (fresh_[k] != r || k < i)) redundant = true;
-        }
-        if (!redundant) free_.push_back(r);
+        for (std::size_t k = 0; k < kept && !redundant; ++k) redundant = fresh_[k].contains(r);
+        if (!redundant) fresh_[kept++] = r;
+    }
+    for (std::size_t k = 0; k < kept; ++k) {
+        bool redundant = false;
+        for (std::size_t i = 0; i < touching_.size() && !redundant; ++i)
+            redundant = touching_[i].contains(fresh_[k]);
+        if (!redundant) free_.push_back(fresh_[k]);
     }
 }
 

@@ -14,7 +14,7 @@ enum class FitRule {
     BestShortSide,  // the least leftover along the shorter side, then along the longer one
     BestArea,       // the free rectangle with the least area left over, then the short side
     BottomLeft,     // the topmost resulting bottom edge, then the leftmost
-    ContactPoint,   // the most edge length touching placed rectangles or the bin's edges
+    ContactPoint,   // the most edge length touching placed rectangles or the bin's sides and top
 };
 inline constexpr std::array<FitRule, 4> kAllFitRules{FitRule::BestShortSide, FitRule::BestArea,
                                                      FitRule::BottomLeft, FitRule::ContactPoint};
@@ -33,6 +33,9 @@ public:
     // Places a w x h rectangle where the rule scores best and returns its spot, or nothing when
     // no free rectangle holds it.
     std::optional<PackRect> Insert(std::int64_t w, std::int64_t h, FitRule rule);
+    // Nothing narrower than w or lower than h will come any more: free rectangles too small
+    // for that can never be used, and dropping them keeps the list to the space that counts.
+    void SetSmallestToCome(std::int64_t w, std::int64_t h);
 
     const std::vector<PackRect>& FreeRects() const { return free_; }
 
@@ -48,9 +51,13 @@ private:
     void Split(const PackRect& used);
     void RememberUsed(const PackRect& used);
 
+    bool Useful(const PackRect& r) const { return r.w >= smallestW_ && r.h >= smallestH_; }
+
     std::int64_t width_, height_;
+    std::int64_t smallestW_ = 1, smallestH_ = 1;
     std::vector<PackRect> free_;
-    std::vector<PackRect> fresh_;  // scratch: pieces of the last split
+    std::vector<PackRect> fresh_;     // scratch: pieces of the last split
+    std::vector<PackRect> touching_;  // scratch: free rectangles along the last used one
     // Placed rectangles by square grid cell, for ContactPoint to find the neighbours of a spot.
     // Rows of cells are added as placements reach down.
     std::vector<PackRect> used_;

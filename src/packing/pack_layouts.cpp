@@ -62,7 +62,8 @@ void PlaceInLine(const PackInput& input, const PackPlan& plan, bool vertical, st
     }
 }
 
-bool PlaceOnShelves(const PackPlan& plan, std::int64_t binW, std::int64_t binH, std::vector<PackRect>& spots) {
+bool PlaceOnShelves(const PackPlan& plan, std::int64_t binW, std::int64_t binH,
+                    std::vector<PackRect>& spots) {
     std::vector<Shelf> shelves;
     for (int i : plan.order) {
         PackRect spot = plan.cells[std::size_t(i)];
@@ -95,7 +96,17 @@ bool PlaceMaxRects(const PackPlan& plan, std::int64_t binW, std::int64_t binH, F
                    std::vector<PackRect>& spots) {
     MaxRectsBin bin(binW, binH);
     for (int p : plan.pinned) bin.Occupy(plan.cells[std::size_t(p)]);
-    for (int i : plan.order) {
+    // The narrowest and the lowest cell still to come, from each place in the order on.
+    std::vector<std::pair<std::int64_t, std::int64_t>> smallest(plan.order.size());
+    for (std::size_t k = plan.order.size(); k-- > 0;) {
+        const PackRect& cell = plan.cells[std::size_t(plan.order[k])];
+        smallest[k] = k + 1 < plan.order.size() ? std::pair(std::min(cell.w, smallest[k + 1].first),
+                                                            std::min(cell.h, smallest[k + 1].second))
+                                                : std::pair(cell.w, cell.h);
+    }
+    for (std::size_t k = 0; k < plan.order.size(); ++k) {
+        const int i = plan.order[k];
+        bin.SetSmallestToCome(smallest[k].first, smallest[k].second);
         const PackRect& cell = plan.cells[std::size_t(i)];
         const std::optional<PackRect> spot = bin.Insert(cell.w, cell.h, rule);
         if (!spot) return false;

@@ -27,7 +27,8 @@ std::vector<int> PlacesOf(const PackInput& input, bool share) {
         if (a < 0 || (input.sprites[std::size_t(i)].pinned && !input.sprites[std::size_t(a)].pinned)) a = i;
     }
     for (int i = 0; i < n; ++i) {
-        if (!input.sprites[std::size_t(i)].pinned) placeOf[std::size_t(i)] = anchor[std::size_t(group[std::size_t(i)])];
+        if (!input.sprites[std::size_t(i)].pinned)
+            placeOf[std::size_t(i)] = anchor[std::size_t(group[std::size_t(i)])];
     }
     return placeOf;
 }

@@ -58,23 +58,24 @@ void CheckEachFits(const PackInput& input, const PackPlan& plan, std::int64_t ma
         const PackSprite& s = input.sprites[std::size_t(i)];
         if (std::int64_t(s.x) + s.width > maxSide || std::int64_t(s.y) + s.height > maxSide) {
             throw Error("pinned " + SpriteLabel(input, i) + " at " + std::to_string(s.x) + ", " +
-                        std::to_string(s.y) + " reaches past the largest sheet side, " + std::to_string(maxSide) +
-                        " pixels");
+                        std::to_string(s.y) + " reaches past the largest sheet side, " +
+                        std::to_string(maxSide) + " pixels");
         }
     }
 }
 
 struct Attempt {
     bool fits = false;
+    std::int64_t width = 0;
     SheetSize sheet;
     std::vector<PackRect> spots;
 };
 
-// Sheet widths to try: around the side of a square holding every cell, from narrower to
-// wider, plus the widest allowed (which decides whether the set fits at all) and, when the
-// sheet is rounded to powers of two, every power of two in range.
-std::vector<std::int64_t> CandidateWidths(const PackInput& input, const PackPlan& plan, const PackOptions& options) {
-    const std::int64_t maxSide = options.maxSide;
+// Sheet widths to try, around the side of a square that holds every cell. Narrow ones come
+// first: the sheet grows downwards as far as it must, and slightly tall sheets often waste
+// least. Rounded sheets also try the powers of two near that side.
+std::vector<std::int64_t> CandidateWidths(const PackInput& input, const PackPlan& plan,
+                                          const PackOptions& options) {
     std::int64_t area = 0, narrowest = 1;
     for (int i : plan.order) {
         area += plan.cells[std::size_t(i)].area();
@@ -86,14 +87,14 @@ std::vector<std::int64_t> CandidateWidths(const PackInput& input, const PackPlan
     }
     std::vector<std::int64_t> widths;
     const double side = std::sqrt(double(area));
-    for (double f : {0.8, 0.9, 0.95, 1.0, 1.05, 1.1, 1.15, 1.2, 1.3, 1.45, 1.6, 1.8, 2.0, 2.5}) {
+    for (double f : {0.7, 0.8, 0.9, 1.0, 1.1})
         widths.push_back(std::int64_t(std::ceil(side * f)) - input.pad);
-    }
-    widths.push_back(maxSide);
     if (options.powerOfTwo) {
-        for (std::int64_t p = 1; p <= maxSide; p <<= 1) widths.push_back(p);
+        for (std::int64_t p = 1; p <= options.maxSide; p <<= 1) {
+            if (p >= side / 2 && p <= side * 2) widths.push_back(p);
+        }
     }
-    for (std::int64_t& w : widths) w = std::clamp(w, narrowest, maxSide);
+    for (std::int64_t& w : widths) w = std::clamp(w, narrowest, options.maxSide);
     std::sort(widths.begin(), widths.end());
     widths.erase(std::unique(widths.begin(), widths.end()), widths.end());
     return widths;
@@ -102,42 +103,64 @@ std::vector<std::int64_t> CandidateWidths(const PackInput& input, const PackPlan
 Attempt TryWidth(const PackInput& input, const PackPlan& plan, const PackOptions& options, std::int64_t width,
                  std::optional<FitRule> rule) {
     Attempt a;
+    a.width = width;
     a.spots.resize(input.sprites.size());
     const std::int64_t binW = width + input.pad, binH = options.maxSide + input.pad;
-    a.fits = rule ? PlaceMaxRects(plan, binW, binH, *rule, a.spots) : PlaceOnShelves(plan, binW, binH, a.spots);
+    a.fits =
+        rule ? PlaceMaxRects(plan, binW, binH, *rule, a.spots) : PlaceOnShelves(plan, binW, binH, a.spots);
     if (!a.fits) return a;
     a.sheet = Rounded(Bounds(input, plan, a.spots), options);
     a.fits = a.sheet.w <= options.maxSide && a.sheet.h <= options.maxSide;
     return a;
 }
 
-// The smallest sheet among every width and every fit rule; ties go to the squarer sheet, then
-// to the earlier try, so the choice never depends on which thread finished first.
-Attempt SmallestSheet(const PackInput& input, const PackPlan& plan, const PackOptions& options) {
-    CheckEachFits(input, plan, options.maxSide);
-    const std::vector<std::int64_t> widths = CandidateWidths(input, plan, options);
-    std::vector<std::optional<FitRule>> rules;
-    if (options.layout == PackLayout::MaxRects) {
-        rules.assign(kAllFitRules.begin(), kAllFitRules.end());
-    } else {
-        rules.push_back(std::nullopt);
-    }
+// Every rule at every width, on all cores; the smallest sheet wins, ties go to the squarer
+// sheet and then to the earlier try, so the choice never depends on which thread finished
+// first.
+std::optional<Attempt> Best(const PackInput& input, const PackPlan& plan, const PackOptions& options,
+                            const std::vector<std::int64_t>& widths,
+                            const std::vector<std::optional<FitRule>>& rules) {
     std::vector<Attempt> attempts(widths.size() * rules.size());
     ParallelFor(attempts.size(), [&](std::size_t k) {
         attempts[k] = TryWidth(input, plan, options, widths[k % widths.size()], rules[k / widths.size()]);
     });
-    Attempt* best = nullptr;
+    const auto key = [](const Attempt& t) {
+        return std::pair(t.sheet.w * t.sheet.h, std::max(t.sheet.w, t.sheet.h));
+    };
+    std::optional<Attempt> best;
     for (Attempt& a : attempts) {
-        if (!a.fits) continue;
-        const auto key = [](const Attempt& t) {
-            return std::pair(t.sheet.w * t.sheet.h, std::max(t.sheet.w, t.sheet.h));
-        };
-        if (!best || key(a) < key(*best)) best = &a;
+        if (a.fits && (!best || key(a) < key(*best))) best = std::move(a);
     }
+    return best;
+}
+
+std::optional<Attempt> Smaller(std::optional<Attempt> a, std::optional<Attempt> b) {
+    if (!a) return b;
+    if (!b) return a;
+    return b->sheet.w * b->sheet.h < a->sheet.w * a->sheet.h ? b : a;
+}
+
+// Contact point costs several times the other rules (it measures the edges around every spot),
+// so it runs only at the width where they did best. The widest sheet is tried only when no
+// other width holds the set: it decides whether the set fits at all.
+Attempt SmallestSheet(const PackInput& input, const PackPlan& plan, const PackOptions& options,
+                      const std::vector<std::optional<FitRule>>& rules) {
+    CheckEachFits(input, plan, options.maxSide);
+    std::vector<std::optional<FitRule>> cheap, dear;
+    for (const auto& rule : rules) (rule == FitRule::ContactPoint ? dear : cheap).push_back(rule);
+    if (cheap.empty()) cheap.swap(dear);
+
+    const std::vector<std::int64_t> widths = CandidateWidths(input, plan, options);
+    std::optional<Attempt> best = Best(input, plan, options, widths, cheap);
+    if (!dear.empty()) {
+        best = Smaller(std::move(best),
+                       Best(input, plan, options, best ? std::vector{best->width} : widths, dear));
+    }
+    if (!best) best = Best(input, plan, options, {options.maxSide}, rules);
     if (!best) {
-        throw Error("the " + std::to_string(plan.order.size()) + " sprites to arrange do not fit in a sheet of " +
-                    std::to_string(options.maxSide) + " x " + std::to_string(options.maxSide) +
-                    " pixels; allow a larger sheet side");
+        throw Error("the " + std::to_string(plan.order.size()) +
+                    " sprites to arrange do not fit in a sheet of " + std::to_string(options.maxSide) +
+                    " x " + std::to_string(options.maxSide) + " pixels; allow a larger sheet side");
     }
     return std::move(*best);
 }
@@ -148,7 +171,8 @@ Attempt InLine(const PackInput& input, const PackPlan& plan, const PackOptions& 
     PlaceInLine(input, plan, options.layout == PackLayout::Column, a.spots);
     const SheetSize reach = Bounds(input, plan, a.spots);
     // The sheet only grows, as it does when sprites are added.
-    a.sheet = Rounded({std::max<std::int64_t>(reach.w, input.sheetWidth), std::max<std::int64_t>(reach.h, input.sheetHeight)},
+    a.sheet = Rounded({std::max<std::int64_t>(reach.w, input.sheetWidth),
+                       std::max<std::int64_t>(reach.h, input.sheetHeight)},
                       options);
     const std::int64_t longest = std::max(a.sheet.w, a.sheet.h);
     if (longest > kMaxComposedImageSide) {
@@ -158,7 +182,8 @@ Attempt InLine(const PackInput& input, const PackPlan& plan, const PackOptions& 
     }
     for (int i : plan.order) {
         const PackRect& s = a.spots[std::size_t(i)];
-        if (s.x < INT32_MIN || s.y < INT32_MIN) throw Error(SpriteLabel(input, i) + " would lie too far off the sheet");
+        if (s.x < INT32_MIN || s.y < INT32_MIN)
+            throw Error(SpriteLabel(input, i) + " would lie too far off the sheet");
     }
     a.fits = true;
     return a;
@@ -171,9 +196,8 @@ double Fill(const PackPlan& plan, SheetSize sheet) {
     return double(used) / (double(sheet.w) * double(sheet.h));
 }
 
-}  // namespace
-
-PackResult ComputePacking(const PackInput& input, const PackOptions& options) {
+PackResult Pack(const PackInput& input, const PackOptions& options,
+                const std::vector<std::optional<FitRule>>& rules) {
     CheckMaxSide(options.maxSide);
     if (std::abs(std::int64_t(input.pad)) > kMaxComposedImageSide) {
         throw Error("the padding " + std::to_string(input.pad) + " is beyond any sheet");
@@ -186,7 +210,7 @@ PackResult ComputePacking(const PackInput& input, const PackOptions& options) {
         return result;
     }
     const bool inLine = options.layout == PackLayout::Column || options.layout == PackLayout::Row;
-    const Attempt chosen = inLine ? InLine(input, plan, options) : SmallestSheet(input, plan, options);
+    const Attempt chosen = inLine ? InLine(input, plan, options) : SmallestSheet(input, plan, options, rules);
 
     result.positions.resize(input.sprites.size());
     for (std::size_t i = 0; i < input.sprites.size(); ++i) {
@@ -203,6 +227,21 @@ PackResult ComputePacking(const PackInput& input, const PackOptions& options) {
     result.sheetHeight = std::int32_t(chosen.sheet.h);
     result.fill = Fill(plan, chosen.sheet);
     return result;
+}
+
+}  // namespace
+
+PackResult ComputePacking(const PackInput& input, const PackOptions& options) {
+    std::vector<std::optional<FitRule>> rules{std::nullopt};
+    if (options.layout == PackLayout::MaxRects) rules.assign(kAllFitRules.begin(), kAllFitRules.end());
+    return Pack(input, options, rules);
+}
+
+PackResult ComputeMaxRectsPacking(const PackInput& input, const PackOptions& options,
+                                  const std::vector<FitRule>& rules) {
+    PackOptions maxRects = options;
+    maxRects.layout = PackLayout::MaxRects;
+    return Pack(input, maxRects, std::vector<std::optional<FitRule>>(rules.begin(), rules.end()));
 }
 
 }  // namespace tl

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "packing/max_rects_bin.h"
 #include "packing/pack_options.h"
 
 namespace tl {
@@ -50,5 +51,9 @@ struct PackResult {
 // Throws tl::Error, saying why, when the set cannot fit within the options' largest side (or,
 // for Column and Row, within the largest image the program can compose).
 PackResult ComputePacking(const PackInput& input, const PackOptions& options);
+
+// MaxRects limited to some fit rules (ComputePacking tries them all), to compare the rules.
+PackResult ComputeMaxRectsPacking(const PackInput& input, const PackOptions& options,
+                                  const std::vector<FitRule>& rules);
 
 }  // namespace tl

@@ -29,8 +29,9 @@ std::vector<int> IdenticalPictures(const SheetDocument& document) {
     });
     std::vector<int> identicalTo(static_cast<std::size_t>(n), -1);
     for (std::size_t k = 1; k < sorted.size(); ++k) {
-        const int first = identicalTo[std::size_t(sorted[k - 1])] >= 0 ? identicalTo[std::size_t(sorted[k - 1])]
-                                                                       : sorted[k - 1];
+        const int first = identicalTo[std::size_t(sorted[k - 1])] >= 0
+                              ? identicalTo[std::size_t(sorted[k - 1])]
+                              : sorted[k - 1];
         if (ComparePictures(document.Sprite(first).Image, document.Sprite(sorted[k]).Image) == 0) {
             identicalTo[std::size_t(sorted[k])] = first;
         }

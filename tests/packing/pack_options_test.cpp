@@ -1,10 +1,11 @@
+#include "packing/pack_options.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "core/error.h"
 #include "packing/natural_order.h"
-#include "packing/pack_options.h"
 
 namespace tl {
 namespace {
@@ -13,8 +14,8 @@ TEST(PackOptionNames, EveryNameParsesBackToItsValue) {
     for (PackLayout l : {PackLayout::Column, PackLayout::Row, PackLayout::Shelf, PackLayout::MaxRects}) {
         EXPECT_EQ(ParseLayout(LayoutName(l)), l);
     }
-    for (PackOrder o : {PackOrder::AsListed, PackOrder::Name, PackOrder::Height, PackOrder::Width, PackOrder::Area,
-                        PackOrder::LongestSide}) {
+    for (PackOrder o : {PackOrder::AsListed, PackOrder::Name, PackOrder::Height, PackOrder::Width,
+                        PackOrder::Area, PackOrder::LongestSide}) {
         EXPECT_EQ(ParseOrder(OrderName(o)), o);
     }
     EXPECT_EQ(LayoutChoices(), "column|row|shelf|maxrects");
@@ -54,8 +55,10 @@ TEST(PackOptionNames, LargestSideStaysWithinTheComposedImageLimit) {
 
 TEST(NaturalOrder, NumbersCompareByValueAndLettersWithoutCase) {
     const std::pair<const char*, const char*> ascending[] = {
-        {"icon2", "icon10"}, {"icon9", "icon10a"},   {"a", "B"},       {"Icon", "icon"},  // bytes break a tie
-        {"icon", "icon0"},   {"x1y2", "x1y10"},      {"a-1", "a_1"},   {"icon02", "icon2"},
+        {"icon2", "icon10"}, {"icon9", "icon10a"},
+        {"a", "B"},          {"Icon", "icon"},  // bytes break a tie
+        {"icon", "icon0"},   {"x1y2", "x1y10"},
+        {"a-1", "a_1"},      {"icon02", "icon2"},
         {"", "a"},           {"99999999999999999999", "100000000000000000000"},
     };
     for (const auto& [a, b] : ascending) {

@@ -1,3 +1,5 @@
+#include "packing/packer.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -8,7 +10,6 @@
 #include "document/placement.h"
 #include "packing/max_rects_bin.h"
 #include "packing/pack_layouts.h"
-#include "packing/packer.h"
 #include "packing/sheet_packing.h"
 
 namespace tl {
@@ -119,15 +120,35 @@ TEST(ComputePacking, SmallSetsGiveTheSheetsWorkedOutByHand) {
     PackOptions maxRectsPow2 = Layout(PackLayout::MaxRects);
     maxRectsPow2.powerOfTwo = true;
     const Case cases[] = {
-        {"column, as added", Layout(PackLayout::Column), {{100, 50}, {100, 50}, {100, 50}}, 2,
-         {{0, 0}, {0, 52}, {0, 104}}, 512, 512},
-        {"row, tallest first", rowByHeight, {{10, 5}, {10, 20}, {10, 20}, {10, 8}}, 1,
-         {{33, 0}, {0, 0}, {11, 0}, {22, 0}}, 512, 512},
+        {"column, as added",
+         Layout(PackLayout::Column),
+         {{100, 50}, {100, 50}, {100, 50}},
+         2,
+         {{0, 0}, {0, 52}, {0, 104}},
+         512,
+         512},
+        {"row, tallest first",
+         rowByHeight,
+         {{10, 5}, {10, 20}, {10, 20}, {10, 8}},
+         1,
+         {{33, 0}, {0, 0}, {11, 0}, {22, 0}},
+         512,
+         512},
         // 30 x 126 has less area than 62 x 62.
-        {"the smallest area wins", Layout(PackLayout::MaxRects), {{30, 30}, {30, 30}, {30, 30}, {30, 30}}, 2,
-         {{0, 0}, {0, 32}, {0, 64}, {0, 96}}, 30, 126},
-        {"equal areas: the squarer", Layout(PackLayout::MaxRects), {{30, 30}, {30, 30}, {30, 30}, {30, 30}}, 0,
-         {{0, 0}, {30, 0}, {0, 30}, {30, 30}}, 60, 60},
+        {"the smallest area wins",
+         Layout(PackLayout::MaxRects),
+         {{30, 30}, {30, 30}, {30, 30}, {30, 30}},
+         2,
+         {{0, 0}, {0, 32}, {0, 64}, {0, 96}},
+         30,
+         126},
+        {"equal areas: the squarer",
+         Layout(PackLayout::MaxRects),
+         {{30, 30}, {30, 30}, {30, 30}, {30, 30}},
+         0,
+         {{0, 0}, {30, 0}, {0, 30}, {30, 30}},
+         60,
+         60},
         {"shelf rounded to a square", shelfSquare, {{40, 10}, {40, 10}}, 0, {{0, 0}, {0, 10}}, 40, 40},
         {"power of two", maxRectsPow2, {{33, 17}}, 0, {{0, 0}}, 64, 32},
     };
@@ -156,7 +177,8 @@ TEST(ComputePacking, ColumnAndRowPlaceAsAddingDoes) {
             PackInput fromStart = input;
             fromStart.sheetWidth = 300;
             fromStart.sheetHeight = 200;
-            const PackResult r = ComputePacking(fromStart, Layout(vertical ? PackLayout::Column : PackLayout::Row));
+            const PackResult r =
+                ComputePacking(fromStart, Layout(vertical ? PackLayout::Column : PackLayout::Row));
             for (int i = 0; i < doc.SpriteCount(); ++i) {
                 EXPECT_EQ(r.positions[std::size_t(i)], (PackPosition{doc.Sprite(i).X, doc.Sprite(i).Y}));
             }
@@ -252,14 +274,15 @@ TEST_P(RandomSets, NothingOverlapsAndEverythingIsInside) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, RandomSets,
-    ::testing::Values(RandomCase{PackLayout::Column, 2, true, false}, RandomCase{PackLayout::Row, -3, true, true},
-                      RandomCase{PackLayout::Shelf, 0, false, false}, RandomCase{PackLayout::Shelf, 2, true, true},
-                      RandomCase{PackLayout::Shelf, -4, true, false},
-                      RandomCase{PackLayout::MaxRects, 0, false, false},
-                      RandomCase{PackLayout::MaxRects, 2, true, true},
-                      RandomCase{PackLayout::MaxRects, -4, true, false}));
+INSTANTIATE_TEST_SUITE_P(Layouts, RandomSets,
+                         ::testing::Values(RandomCase{PackLayout::Column, 2, true, false},
+                                           RandomCase{PackLayout::Row, -3, true, true},
+                                           RandomCase{PackLayout::Shelf, 0, false, false},
+                                           RandomCase{PackLayout::Shelf, 2, true, true},
+                                           RandomCase{PackLayout::Shelf, -4, true, false},
+                                           RandomCase{PackLayout::MaxRects, 0, false, false},
+                                           RandomCase{PackLayout::MaxRects, 2, true, true},
+                                           RandomCase{PackLayout::MaxRects, -4, true, false}));
 
 TEST(ComputePacking, SetsThatCannotFitAreRefusedWithTheReason) {
     struct Case {
@@ -353,7 +376,8 @@ TEST(ComputePacking, SameInputSameLayout) {
 // The floor every build must hold: 300 random sprites of 8 to 128 pixels, padding 2, as listed.
 TEST(ComputePacking, MaxRectsFillsAtLeastEightyFivePercent) {
     for (unsigned seed : {1u, 2u, 3u}) {
-        const PackResult r = ComputePacking(RandomSprites(seed, 300, 8, 128, 2), Layout(PackLayout::MaxRects));
+        const PackResult r =
+            ComputePacking(RandomSprites(seed, 300, 8, 128, 2), Layout(PackLayout::MaxRects));
         EXPECT_GE(r.fill, 0.85) << "seed " << seed << ": " << r.sheetWidth << " x " << r.sheetHeight;
     }
 }
