@@ -195,7 +195,7 @@ LoadedProject ReadOpenArchive(TGLVfsPAK& archive, const std::string& path, const
                                               std::to_string(kMaxImagePixels) + " pixels in all"));
         }
         result.Sprites.push_back(SpriteLayer{std::move(image), std::move(stored.ImageName),
-                                             std::move(stored.Name), stored.X, stored.Y});
+                                             std::move(stored.Name), stored.X, stored.Y, stored.Pinned});
     }
     return result;
 }
@@ -220,6 +220,7 @@ void ApplyLoadedProject(SheetDocument& document, LoadedProject&& project) {
         const int index =
             document.AddSprite(std::move(sprite.Image), std::move(sprite.ImageName), std::move(sprite.Name));
         document.MoveSprite(index, sprite.X, sprite.Y);
+        if (sprite.Pinned) document.SetSpritePinned(index, true);
     }
     document.FileName = std::move(project.FileName);
 }
