@@ -44,6 +44,13 @@ std::optional<PackRect> MaxRectsBin::Insert(std::int64_t w, std::int64_t h, FitR
         }
         if (f.w < w || f.h < h) continue;
         const PackRect spot{f.x, f.y, w, h};
+        if (rule == FitRule::ContactPoint && best) {
+            // The most contact this spot can have: its left and top edges, and its right and
+            // bottom ones where it fills f. Spots that cannot win are not measured.
+            const std::int64_t most =
+                h + w + (spot.right() == f.right() ? h : 0) + (spot.bottom() == f.bottom() ? w : 0);
+            if (!(Score{-most, (spot.y << 32) | spot.x} < bestScore)) continue;
+        }
         const Score score = ScoreAt(spot, f, rule);
         if (!best || score < bestScore) {
             best = spot;
@@ -68,42 +75,58 @@ MaxRectsBin::Score MaxRectsBin::ScoreAt(const PackRect& spot, const PackRect& f,
         case FitRule::BottomLeft:
             return {spot.bottom(), spot.x};
         case FitRule::ContactPoint:
-            return {-ContactLength(spot), (spot.y << 32) | spot.x};
+            return {-ContactLength(spot, f), (spot.y << 32) | spot.x};
     }
     return {0, 0};
 }
 
-std::int64_t MaxRectsBin::ContactLength(const PackRect& spot) {
+std::int64_t MaxRectsBin::ContactLength(const PackRect& spot, const PackRect& f) {
     // The bin's height is a limit the sheet may stop short of, not a wall to lean on.
     std::int64_t length = 0;
     if (spot.x == 0 || spot.right() == width_) length += spot.h;
     if (spot.y == 0) length += spot.w;
-    const std::int64_t rows = std::int64_t(cells_.size()) / columns_;
-    const std::int64_t firstColumn = std::max<std::int64_t>(spot.x - 1, 0) / cellSide_;
-    const std::int64_t lastColumn = std::min(spot.right() / cellSide_, columns_ - 1);
-    const std::int64_t firstRow = std::max<std::int64_t>(spot.y - 1, 0) / cellSide_;
-    const std::int64_t lastRow = std::min(spot.bottom() / cellSide_, rows - 1);
-    // A rectangle may sit in several cells; the stamp counts it once.
+    IndexUsed();
+    // Only the cells along the edges can hold a neighbour, and only along the left and top
+    // edges unless the spot fills f to its right or bottom: f is free space beyond them.
     const unsigned stamp = ++stamp_;
-    for (std::int64_t row = firstRow; row <= lastRow; ++row) {
-        for (std::int64_t column = firstColumn; column <= lastColumn; ++column) {
-            for (int i : cells_[std::size_t(row) * std::size_t(columns_) + std::size_t(column)]) {
-                if (seen_[std::size_t(i)] == stamp) continue;
-                seen_[std::size_t(i)] = stamp;
-                const PackRect& u = used_[std::size_t(i)];
-                if (u.x == spot.right() || u.right() == spot.x)
-                    length += Overlap(u.y, u.bottom(), spot.y, spot.bottom());
-                if (u.y == spot.bottom() || u.bottom() == spot.y)
-                    length += Overlap(u.x, u.right(), spot.x, spot.right());
+    const std::int64_t rows = std::int64_t(cells_.size()) / columns_;
+    auto visit = [&](std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom) {
+        const std::int64_t firstColumn = std::max<std::int64_t>(left, 0) / cellSide_;
+        const std::int64_t lastColumn = std::min(std::max<std::int64_t>(right, 0) / cellSide_, columns_ - 1);
+        const std::int64_t firstRow = std::max<std::int64_t>(top, 0) / cellSide_;
+        const std::int64_t lastRow = std::min(std::max<std::int64_t>(bottom, 0) / cellSide_, rows - 1);
+        for (std::int64_t row = firstRow; row <= lastRow; ++row) {
+            for (std::int64_t column = firstColumn; column <= lastColumn; ++column) {
+                for (int i : cells_[std::size_t(row) * std::size_t(columns_) + std::size_t(column)]) {
+                    // A rectangle may sit in several cells; the stamp counts it once.
+                    if (seen_[std::size_t(i)] == stamp) continue;
+                    seen_[std::size_t(i)] = stamp;
+                    const PackRect& u = used_[std::size_t(i)];
+                    if (u.x == spot.right() || u.right() == spot.x) {
+                        length += Overlap(u.y, u.bottom(), spot.y, spot.bottom());
+                    }
+                    if (u.y == spot.bottom() || u.bottom() == spot.y) {
+                        length += Overlap(u.x, u.right(), spot.x, spot.right());
+                    }
+                }
             }
         }
-    }
+    };
+    if (spot.x > 0) visit(spot.x - 1, spot.y, spot.x - 1, spot.bottom() - 1);
+    if (spot.y > 0) visit(spot.x, spot.y - 1, spot.right() - 1, spot.y - 1);
+    if (spot.right() == f.right()) visit(spot.right(), spot.y, spot.right(), spot.bottom() - 1);
+    if (spot.bottom() == f.bottom()) visit(spot.x, spot.bottom(), spot.right() - 1, spot.bottom());
     return length;
 }
 
-void MaxRectsBin::RememberUsed(const PackRect& used) {
-    const int index = int(used_.size());
-    used_.push_back(used);
+void MaxRectsBin::RememberUsed(const PackRect& used) { used_.push_back(used); }
+
+void MaxRectsBin::IndexUsed() {
+    for (; indexed_ < used_.size(); ++indexed_) IndexCells(int(indexed_));
+}
+
+void MaxRectsBin::IndexCells(int index) {
+    const PackRect& used = used_[std::size_t(index)];
     seen_.push_back(0);
     const std::size_t rowsNeeded = std::size_t((used.bottom() - 1) / cellSide_ + 1);
     if (cells_.size() < rowsNeeded * std::size_t(columns_)) cells_.resize(rowsNeeded * std::size_t(columns_));

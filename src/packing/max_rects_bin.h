@@ -47,9 +47,12 @@ private:
         }
     };
     Score ScoreAt(const PackRect& spot, const PackRect& freeRect, FitRule rule);
-    std::int64_t ContactLength(const PackRect& spot);
+    std::int64_t ContactLength(const PackRect& spot, const PackRect& freeRect);
     void Split(const PackRect& used);
     void RememberUsed(const PackRect& used);
+    // Puts the used rectangles not yet in the grid into it: only ContactPoint needs the grid.
+    void IndexUsed();
+    void IndexCells(int index);
 
     bool Useful(const PackRect& r) const { return r.w >= smallestW_ && r.h >= smallestH_; }
 
@@ -61,6 +64,7 @@ private:
     // Placed rectangles by square grid cell, for ContactPoint to find the neighbours of a spot.
     // Rows of cells are added as placements reach down.
     std::vector<PackRect> used_;
+    std::size_t indexed_ = 0;
     std::vector<std::vector<int>> cells_;
     std::vector<unsigned> seen_;
     unsigned stamp_ = 0;

@@ -64,6 +64,14 @@ void CheckEachFits(const PackInput& input, const PackPlan& plan, std::int64_t ma
     }
 }
 
+// Every cell with a place of its own, pinned ones included.
+std::int64_t CellArea(const PackPlan& plan) {
+    std::int64_t area = 0;
+    for (int i : plan.order) area += plan.cells[std::size_t(i)].area();
+    for (int i : plan.pinned) area += plan.cells[std::size_t(i)].area();
+    return area;
+}
+
 struct Attempt {
     bool fits = false;
     std::int64_t width = 0;
@@ -76,19 +84,19 @@ struct Attempt {
 // least. Rounded sheets also try the powers of two near that side.
 std::vector<std::int64_t> CandidateWidths(const PackInput& input, const PackPlan& plan,
                                           const PackOptions& options) {
-    std::int64_t area = 0, narrowest = 1;
-    for (int i : plan.order) {
-        area += plan.cells[std::size_t(i)].area();
+    std::int64_t narrowest = 1;
+    for (int i : plan.order)
         narrowest = std::max<std::int64_t>(narrowest, input.sprites[std::size_t(i)].width);
-    }
     for (int i : plan.pinned) {
-        area += plan.cells[std::size_t(i)].area();
         narrowest = std::max(narrowest, plan.cells[std::size_t(i)].x + input.sprites[std::size_t(i)].width);
     }
+    const std::int64_t area = CellArea(plan);
     std::vector<std::int64_t> widths;
     const double side = std::sqrt(double(area));
-    for (double f : {0.7, 0.8, 0.9, 1.0, 1.1})
-        widths.push_back(std::int64_t(std::ceil(side * f)) - input.pad);
+    // Square sheets waste least near the square's side.
+    const auto factors =
+        options.square ? std::vector{0.9, 0.95, 1.0, 1.05, 1.1} : std::vector{0.7, 0.76, 0.82, 0.9, 1.0};
+    for (double f : factors) widths.push_back(std::int64_t(std::ceil(side * f)) - input.pad);
     if (options.powerOfTwo) {
         for (std::int64_t p = 1; p <= options.maxSide; p <<= 1) {
             if (p >= side / 2 && p <= side * 2) widths.push_back(p);
@@ -101,11 +109,11 @@ std::vector<std::int64_t> CandidateWidths(const PackInput& input, const PackPlan
 }
 
 Attempt TryWidth(const PackInput& input, const PackPlan& plan, const PackOptions& options, std::int64_t width,
-                 std::optional<FitRule> rule) {
+                 std::int64_t height, std::optional<FitRule> rule) {
     Attempt a;
     a.width = width;
     a.spots.resize(input.sprites.size());
-    const std::int64_t binW = width + input.pad, binH = options.maxSide + input.pad;
+    const std::int64_t binW = width + input.pad, binH = height + input.pad;
     a.fits =
         rule ? PlaceMaxRects(plan, binW, binH, *rule, a.spots) : PlaceOnShelves(plan, binW, binH, a.spots);
     if (!a.fits) return a;
@@ -114,24 +122,31 @@ Attempt TryWidth(const PackInput& input, const PackPlan& plan, const PackOptions
     return a;
 }
 
-// Every rule at every width, on all cores; the smallest sheet wins, ties go to the squarer
-// sheet and then to the earlier try, so the choice never depends on which thread finished
-// first.
-std::optional<Attempt> Best(const PackInput& input, const PackPlan& plan, const PackOptions& options,
-                            const std::vector<std::int64_t>& widths,
+// Every rule at every width, on all cores. The smallest sheet wins, ties go to the squarer sheet
+// and then to the earlier try, so the choice never depends on which thread finished first.
+// Returns every attempt that fits, the best first.
+std::vector<Attempt> Ranked(const PackInput& input, const PackPlan& plan, const PackOptions& options,
+                            const std::vector<std::int64_t>& widths, std::int64_t height,
                             const std::vector<std::optional<FitRule>>& rules) {
     std::vector<Attempt> attempts(widths.size() * rules.size());
     ParallelFor(attempts.size(), [&](std::size_t k) {
-        attempts[k] = TryWidth(input, plan, options, widths[k % widths.size()], rules[k / widths.size()]);
+        attempts[k] =
+            TryWidth(input, plan, options, widths[k % widths.size()], height, rules[k / widths.size()]);
     });
-    const auto key = [](const Attempt& t) {
-        return std::pair(t.sheet.w * t.sheet.h, std::max(t.sheet.w, t.sheet.h));
-    };
-    std::optional<Attempt> best;
-    for (Attempt& a : attempts) {
-        if (a.fits && (!best || key(a) < key(*best))) best = std::move(a);
-    }
-    return best;
+    std::erase_if(attempts, [](const Attempt& a) { return !a.fits; });
+    std::stable_sort(attempts.begin(), attempts.end(), [](const Attempt& a, const Attempt& b) {
+        return std::pair(a.sheet.w * a.sheet.h, std::max(a.sheet.w, a.sheet.h)) <
+               std::pair(b.sheet.w * b.sheet.h, std::max(b.sheet.w, b.sheet.h));
+    });
+    return attempts;
+}
+
+std::optional<Attempt> Best(const PackInput& input, const PackPlan& plan, const PackOptions& options,
+                            const std::vector<std::int64_t>& widths, std::int64_t height,
+                            const std::vector<std::optional<FitRule>>& rules) {
+    std::vector<Attempt> ranked = Ranked(input, plan, options, widths, height, rules);
+    if (ranked.empty()) return std::nullopt;
+    return std::move(ranked.front());
 }
 
 std::optional<Attempt> Smaller(std::optional<Attempt> a, std::optional<Attempt> b) {
@@ -140,23 +155,42 @@ std::optional<Attempt> Smaller(std::optional<Attempt> a, std::optional<Attempt> 
     return b->sheet.w * b->sheet.h < a->sheet.w * a->sheet.h ? b : a;
 }
 
-// Contact point costs several times the other rules (it measures the edges around every spot),
-// so it runs only at the width where they did best. The widest sheet is tried only when no
-// other width holds the set: it decides whether the set fits at all.
+// The other rules fill a sheet of a given width downwards as far as they must. Contact point
+// cannot: in an open-ended sheet, a spot below the last sprite along the left edge always
+// touches most, so it builds one long column. It gets a closed sheet instead, the one where
+// the other rules did best. The widest sheet is tried only when no other width holds the set:
+// it decides whether the set fits at all.
 Attempt SmallestSheet(const PackInput& input, const PackPlan& plan, const PackOptions& options,
                       const std::vector<std::optional<FitRule>>& rules) {
     CheckEachFits(input, plan, options.maxSide);
-    std::vector<std::optional<FitRule>> cheap, dear;
-    for (const auto& rule : rules) (rule == FitRule::ContactPoint ? dear : cheap).push_back(rule);
-    if (cheap.empty()) cheap.swap(dear);
+    std::vector<std::optional<FitRule>> open, closed;
+    for (const auto& rule : rules) (rule == FitRule::ContactPoint ? closed : open).push_back(rule);
 
+    // The first rule ranks the widths; the others try the two best of them only.
     const std::vector<std::int64_t> widths = CandidateWidths(input, plan, options);
-    std::optional<Attempt> best = Best(input, plan, options, widths, cheap);
-    if (!dear.empty()) {
-        best = Smaller(std::move(best),
-                       Best(input, plan, options, best ? std::vector{best->width} : widths, dear));
+    std::optional<Attempt> best;
+    if (!open.empty()) {
+        std::vector<Attempt> ranked = Ranked(input, plan, options, widths, options.maxSide, {open.front()});
+        std::vector<std::int64_t> bestWidths;
+        for (std::size_t k = 0; k < ranked.size() && k < 2; ++k) bestWidths.push_back(ranked[k].width);
+        if (!ranked.empty()) best = std::move(ranked.front());
+        open.erase(open.begin());
+        if (!open.empty() && !bestWidths.empty()) {
+            best = Smaller(std::move(best), Best(input, plan, options, bestWidths, options.maxSide, open));
+        }
     }
-    if (!best) best = Best(input, plan, options, {options.maxSide}, rules);
+    if (!closed.empty()) {
+        if (best) {
+            best = Smaller(std::move(best), Best(input, plan, options, {best->width}, best->sheet.h, closed));
+        } else {
+            // Alone, it gets sheets a little larger than the cells' area.
+            for (std::int64_t width : widths) {
+                const std::int64_t height = std::min(options.maxSide, CellArea(plan) * 6 / 5 / width + 1);
+                best = Smaller(std::move(best), Best(input, plan, options, {width}, height, closed));
+            }
+        }
+    }
+    if (!best) best = Best(input, plan, options, {options.maxSide}, options.maxSide, rules);
     if (!best) {
         throw Error("the " + std::to_string(plan.order.size()) +
                     " sprites to arrange do not fit in a sheet of " + std::to_string(options.maxSide) +
@@ -190,10 +224,7 @@ Attempt InLine(const PackInput& input, const PackPlan& plan, const PackOptions& 
 }
 
 double Fill(const PackPlan& plan, SheetSize sheet) {
-    std::int64_t used = 0;
-    for (int i : plan.order) used += plan.cells[std::size_t(i)].area();
-    for (int i : plan.pinned) used += plan.cells[std::size_t(i)].area();
-    return double(used) / (double(sheet.w) * double(sheet.h));
+    return double(CellArea(plan)) / (double(sheet.w) * double(sheet.h));
 }
 
 PackResult Pack(const PackInput& input, const PackOptions& options,
