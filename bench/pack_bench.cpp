@@ -105,12 +105,14 @@ void Report(benchmark::State& state, const PackResult& r) {
     state.counters["fill"] = r.fill;
 }
 
-void BM_Layout(benchmark::State& state, int corpus, PackLayout layout) {
+void BM_Layout(benchmark::State& state, int corpus, PackLayout layout, PackOrder order) {
     const Corpus& c = Corpora()[std::size_t(corpus)];
     PackInput input = c.input;
     input.sheetWidth = input.sheetHeight = 512;
+    PackOptions options = Options(layout);
+    options.order = order;
     PackResult r;
-    for (auto _ : state) r = ComputePacking(input, Options(layout));
+    for (auto _ : state) r = ComputePacking(input, options);
     Report(state, r);
 }
 
@@ -189,7 +191,9 @@ void BM_PackMaxRects(benchmark::State& state) {
     Report(state, r);
 }
 
-// One MaxRects bin, one rule, a fixed width: the cost per sprite and the free rectangles kept.
+// One MaxRects bin, one rule, a fixed width and a quarter more height than the area needs (a
+// closed sheet, as the packer gives contact point): the cost per sprite and the free
+// rectangles kept.
 void BM_FreeRectangles(benchmark::State& state) {
     const auto sizes = Sizes(int(state.range(0)), 16, 128, 77);
     std::int64_t area = 0;
@@ -197,7 +201,7 @@ void BM_FreeRectangles(benchmark::State& state) {
     const auto width = std::int64_t(1.1 * std::sqrt(double(area)));
     std::size_t most = 0, total = 0;
     for (auto _ : state) {
-        MaxRectsBin bin(width, 1 << 20);
+        MaxRectsBin bin(width, area * 5 / 4 / width);
         bin.SetSmallestToCome(16, 16);
         most = total = 0;
         for (const auto& [w, h] : sizes) {
@@ -224,9 +228,17 @@ void RegisterAll() {
     for (int c = 0; c < int(Corpora().size()); ++c) {
         const std::string corpus = Corpora()[std::size_t(c)].name;
         for (const auto& [layout, name] : layouts) {
-            benchmark::RegisterBenchmark(("Layout/" + corpus + "/" + name).c_str(), BM_Layout, c, layout)
+            benchmark::RegisterBenchmark(("Layout/" + corpus + "/" + name).c_str(), BM_Layout, c, layout,
+                                         PackOrder::AsListed)
                 ->Unit(benchmark::kMillisecond);
         }
+        // Shelves are meant for sprites sorted by height.
+        benchmark::RegisterBenchmark(("Layout/" + corpus + "/shelf_by_height").c_str(), BM_Layout, c,
+                                     PackLayout::Shelf, PackOrder::Height)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Layout/" + corpus + "/maxrects_by_area").c_str(), BM_Layout, c,
+                                     PackLayout::MaxRects, PackOrder::Area)
+            ->Unit(benchmark::kMillisecond);
         for (const auto& [rule, name] : rules) {
             benchmark::RegisterBenchmark(("RuleAlone/" + corpus + "/" + name).c_str(), BM_FitRuleAlone, c,
                                          rule)

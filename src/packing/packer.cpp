@@ -79,14 +79,20 @@ struct Attempt {
     std::vector<PackRect> spots;
 };
 
+// Smaller sheets first; of two equal areas, the squarer one.
+std::pair<std::int64_t, std::int64_t> SizeKey(const Attempt& a) {
+    return {a.sheet.w * a.sheet.h, std::max(a.sheet.w, a.sheet.h)};
+}
+
 // Sheet widths to try, around the side of a square that holds every cell. Narrow ones come
 // first: the sheet grows downwards as far as it must, and slightly tall sheets often waste
 // least. Rounded sheets also try the powers of two near that side.
 std::vector<std::int64_t> CandidateWidths(const PackInput& input, const PackPlan& plan,
                                           const PackOptions& options) {
     std::int64_t narrowest = 1;
-    for (int i : plan.order)
+    for (int i : plan.order) {
         narrowest = std::max<std::int64_t>(narrowest, input.sprites[std::size_t(i)].width);
+    }
     for (int i : plan.pinned) {
         narrowest = std::max(narrowest, plan.cells[std::size_t(i)].x + input.sprites[std::size_t(i)].width);
     }
@@ -122,9 +128,8 @@ Attempt TryWidth(const PackInput& input, const PackPlan& plan, const PackOptions
     return a;
 }
 
-// Every rule at every width, on all cores. The smallest sheet wins, ties go to the squarer sheet
-// and then to the earlier try, so the choice never depends on which thread finished first.
-// Returns every attempt that fits, the best first.
+// Every rule at every width, on all cores; the attempts that fit, the best first (ties keep
+// the order of the tries, so the choice never depends on which thread finished first).
 std::vector<Attempt> Ranked(const PackInput& input, const PackPlan& plan, const PackOptions& options,
                             const std::vector<std::int64_t>& widths, std::int64_t height,
                             const std::vector<std::optional<FitRule>>& rules) {
@@ -134,10 +139,8 @@ std::vector<Attempt> Ranked(const PackInput& input, const PackPlan& plan, const 
             TryWidth(input, plan, options, widths[k % widths.size()], height, rules[k / widths.size()]);
     });
     std::erase_if(attempts, [](const Attempt& a) { return !a.fits; });
-    std::stable_sort(attempts.begin(), attempts.end(), [](const Attempt& a, const Attempt& b) {
-        return std::pair(a.sheet.w * a.sheet.h, std::max(a.sheet.w, a.sheet.h)) <
-               std::pair(b.sheet.w * b.sheet.h, std::max(b.sheet.w, b.sheet.h));
-    });
+    std::stable_sort(attempts.begin(), attempts.end(),
+                     [](const Attempt& a, const Attempt& b) { return SizeKey(a) < SizeKey(b); });
     return attempts;
 }
 
@@ -152,7 +155,7 @@ std::optional<Attempt> Best(const PackInput& input, const PackPlan& plan, const 
 std::optional<Attempt> Smaller(std::optional<Attempt> a, std::optional<Attempt> b) {
     if (!a) return b;
     if (!b) return a;
-    return b->sheet.w * b->sheet.h < a->sheet.w * a->sheet.h ? b : a;
+    return SizeKey(*b) < SizeKey(*a) ? b : a;
 }
 
 // The other rules fill a sheet of a given width downwards as far as they must. Contact point
@@ -216,8 +219,9 @@ Attempt InLine(const PackInput& input, const PackPlan& plan, const PackOptions& 
     }
     for (int i : plan.order) {
         const PackRect& s = a.spots[std::size_t(i)];
-        if (s.x < INT32_MIN || s.y < INT32_MIN)
+        if (s.x < INT32_MIN || s.y < INT32_MIN) {
             throw Error(SpriteLabel(input, i) + " would lie too far off the sheet");
+        }
     }
     a.fits = true;
     return a;
