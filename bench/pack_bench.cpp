@@ -21,6 +21,11 @@
 #include "packing/max_rects_bin.h"
 #include "packing/packer.h"
 
+#ifdef TL_HAVE_STB_RECT_PACK
+#define STB_RECT_PACK_IMPLEMENTATION
+#include <stb_rect_pack.h>
+#endif
+
 namespace tl {
 namespace {
 
@@ -154,6 +159,46 @@ void BM_TenthPinned(benchmark::State& state, int corpus) {
     state.counters["fill_ratio"] = r.fill / free.fill;
 }
 
+#ifdef TL_HAVE_STB_RECT_PACK
+// An independent packer for reference: its skyline packing (which sorts by height itself)
+// at a range of widths, keeping the smallest sheet, as ours does.
+void BM_StbRectPack(benchmark::State& state, int corpus) {
+    const PackInput& input = Corpora()[std::size_t(corpus)].input;
+    std::int64_t area = 0;
+    for (const PackSprite& s : input.sprites)
+        area += std::int64_t(s.width + input.pad) * (s.height + input.pad);
+    std::int64_t bestW = 0, bestH = 0;
+    for (auto _ : state) {
+        bestW = bestH = 0;
+        for (double f : {0.7, 0.76, 0.82, 0.9, 1.0, 1.1, 1.2}) {
+            const int binW = int(std::ceil(std::sqrt(double(area)) * f)), binH = 8192 + input.pad;
+            std::vector<stbrp_node> nodes(static_cast<std::size_t>(binW));
+            stbrp_context context;
+            stbrp_init_target(&context, binW, binH, nodes.data(), binW);
+            std::vector<stbrp_rect> rects;
+            for (const PackSprite& s : input.sprites) {
+                rects.push_back(
+                    stbrp_rect{int(rects.size()), s.width + input.pad, s.height + input.pad, 0, 0, 0});
+            }
+            if (!stbrp_pack_rects(&context, rects.data(), int(rects.size()))) continue;
+            std::int64_t w = 0, h = 0;
+            for (const stbrp_rect& r : rects) {
+                w = std::max<std::int64_t>(w, r.x + r.w - input.pad);
+                h = std::max<std::int64_t>(h, r.y + r.h - input.pad);
+            }
+            if (bestW == 0 || w * h < bestW * bestH) {
+                bestW = w;
+                bestH = h;
+            }
+        }
+    }
+    state.counters["sheet_w"] = double(bestW);
+    state.counters["sheet_h"] = double(bestH);
+    state.counters["area_kpx"] = double(bestW) * double(bestH) / 1000.0;
+    state.counters["fill"] = double(area) / (double(bestW) * double(bestH));
+}
+#endif
+
 // Picture-like pixels for the decode timing: a gradient with noise, clear corners.
 std::vector<Bytes> EncodedImages(const std::vector<std::pair<int, int>>& sizes) {
     std::vector<Bytes> files(sizes.size());
@@ -244,6 +289,10 @@ void RegisterAll() {
                                          rule)
                 ->Unit(benchmark::kMillisecond);
         }
+#ifdef TL_HAVE_STB_RECT_PACK
+        benchmark::RegisterBenchmark(("StbRectPack/" + corpus).c_str(), BM_StbRectPack, c)
+            ->Unit(benchmark::kMillisecond);
+#endif
         benchmark::RegisterBenchmark(("TenthPinned/" + corpus).c_str(), BM_TenthPinned, c)
             ->Unit(benchmark::kMillisecond);
     }
