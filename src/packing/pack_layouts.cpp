@@ -53,7 +53,11 @@ void PlaceInLine(const PackInput& input, const PackPlan& plan, bool vertical, st
         spot.x = x;
         spot.y = y;
         while (const PackRect* blocker = PinnedOverlap(plan, spot)) {
-            (vertical ? spot.y : spot.x) = vertical ? blocker->bottom() : blocker->right();
+            if (vertical) {
+                spot.y = blocker->bottom();
+            } else {
+                spot.x = blocker->right();
+            }
         }
         x = spot.x;
         y = spot.y;
