@@ -12,8 +12,9 @@ namespace tl {
 // the other; Shelf and MaxRects choose the sheet size themselves.
 enum class PackLayout { Column, Row, Shelf, MaxRects };
 
-// The order in which sprites are handed to the layout. Every order but AsListed puts the
-// largest first; ties keep the listed order.
+// The order in which sprites are handed to the layout: as listed, by name read naturally
+// (icon2 before icon10), or largest first by height, width, area or longest side. Ties keep
+// the listed order.
 enum class PackOrder { AsListed, Name, Height, Width, Area, LongestSide };
 
 inline constexpr std::int64_t kDefaultMaxSheetSide = 2048;

@@ -1,7 +1,6 @@
 #include "packing/pack_plan.h"
 
 #include <algorithm>
-#include <functional>
 
 #include "packing/natural_order.h"
 
@@ -18,7 +17,7 @@ std::vector<int> PlacesOf(const PackInput& input, bool share) {
     for (int i = 0; i < n; ++i) placeOf[std::size_t(i)] = i;
     if (!share) return placeOf;
     std::vector<int> group(static_cast<std::size_t>(n));
-    std::vector<int> anchor(std::size_t(n), -1);
+    std::vector<int> anchor(static_cast<std::size_t>(n), -1);
     for (int i = 0; i < n; ++i) {
         const int same = input.sprites[std::size_t(i)].identicalTo;
         // Links point backwards, so the first member of a set has been seen already.
@@ -27,8 +26,9 @@ std::vector<int> PlacesOf(const PackInput& input, bool share) {
         if (a < 0 || (input.sprites[std::size_t(i)].pinned && !input.sprites[std::size_t(a)].pinned)) a = i;
     }
     for (int i = 0; i < n; ++i) {
-        if (!input.sprites[std::size_t(i)].pinned)
+        if (!input.sprites[std::size_t(i)].pinned) {
             placeOf[std::size_t(i)] = anchor[std::size_t(group[std::size_t(i)])];
+        }
     }
     return placeOf;
 }
