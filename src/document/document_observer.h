@@ -12,6 +12,7 @@ public:
     virtual void SpriteRemoved(int /*index*/) {}
     virtual void SpriteRenamed(int /*index*/) {}
     virtual void SpriteMoved(int /*index*/) {}
+    virtual void SpritePinChanged(int /*index*/) {}
     virtual void SpritesCleared() {}
     virtual void SheetResized() {}
     virtual void SelectionChanged() {}

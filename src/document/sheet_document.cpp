@@ -44,6 +44,13 @@ void SheetDocument::MoveSprite(int index, std::int32_t x, std::int32_t y) {
     notify([index](DocumentObserver& o) { o.SpriteMoved(index); });
 }
 
+void SheetDocument::SetSpritePinned(int index, bool pinned) {
+    SpriteLayer& s = mutableSprite(index);
+    if (s.Pinned == pinned) return;
+    s.Pinned = pinned;
+    notify([index](DocumentObserver& o) { o.SpritePinChanged(index); });
+}
+
 void SheetDocument::ResizeSheet(std::int32_t width, std::int32_t height) {
     zoneW_ = width;
     zoneH_ = height;

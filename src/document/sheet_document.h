@@ -40,6 +40,7 @@ public:
     void RemoveSprite(int index);
     void RenameSprite(int index, std::string name);
     void MoveSprite(int index, std::int32_t x, std::int32_t y);
+    void SetSpritePinned(int index, bool pinned);
     // Never moves, scales or crops a sprite.
     void ResizeSheet(std::int32_t width, std::int32_t height);
     void ClearSprites();

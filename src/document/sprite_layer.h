@@ -14,6 +14,7 @@ struct SpriteLayer {
     std::string Name;       // CSS class name suffix, shown in the sprite list
     std::int32_t X = 0;     // top-left corner on the sheet; may lie outside it
     std::int32_t Y = 0;
+    bool Pinned = false;  // placed by hand: packing leaves it where it is
 
     int width() const { return Image.width(); }
     int height() const { return Image.height(); }

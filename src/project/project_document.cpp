@@ -19,6 +19,7 @@ void BuildProjectDocument(TAdSimpleXML& xml, const SheetDocument& document) {
         layer.AddAttribute("X", std::to_string(sprite.X));
         layer.AddAttribute("Y", std::to_string(sprite.Y));
         layer.AddAttribute("ID", sprite.Name);
+        if (sprite.Pinned) layer.AddAttribute("Pinned", "-1");
     }
     TAdSimpleXMLElemClassic& options = xml.Root.AddChild("Options");
     options.AddChild("ZoneW", std::to_string(document.ZoneW()));
@@ -88,6 +89,9 @@ ProjectDescription ReadProjectDescription(const TAdSimpleXML& xml) {
         sprite.X = RequiredAttribute(layer, i, "X").IntValue();
         sprite.Y = RequiredAttribute(layer, i, "Y").IntValue();
         sprite.Name = RequiredAttribute(layer, i, "ID").Value;
+        if (const TAdSimpleXMLProp* pinned = layer.AttributeNamed("Pinned")) {
+            sprite.Pinned = pinned->BoolValue();
+        }
         result.Sprites.push_back(std::move(sprite));
     }
     return result;

@@ -15,6 +15,7 @@ std::string ProjectImageName(const SpriteLayer& sprite, int index);
 
 // Replaces the root's children by "Layers" (one "Layer<i>" per sprite with the attributes X, Y,
 // ID and the image name as text) and "Options" (ZoneW, ZoneH, Pad, CSS, Class, Vertical).
+// A pinned sprite also gets Pinned="-1", which readers that look attributes up by name skip.
 // The prolog and the root's name and attributes are the document's DescriptionFrame when it has
 // one, and otherwise are left as they are.
 void BuildProjectDocument(TAdSimpleXML& xml, const SheetDocument& document);
@@ -31,6 +32,7 @@ struct ProjectDescription {
         std::string Name;
         std::int32_t X = 0;
         std::int32_t Y = 0;
+        bool Pinned = false;
     };
     std::int32_t ZoneW = 0;
     std::int32_t ZoneH = 0;

@@ -179,7 +179,7 @@ LoadedProject ReadOpenArchive(TGLVfsPAK& archive, const std::string& path,
         RgbaImage image = DecodeImage(archive.ReadEntryAt(entry), names[entry] + " in " + path);
         scope.Keep();
         result.Sprites.push_back(SpriteLayer{std::move(image), std::move(stored.ImageName),
-                                             std::move(stored.Name), stored.X, stored.Y});
+                                             std::move(stored.Name), stored.X, stored.Y, stored.Pinned});
     }
     return result;
 }
@@ -204,6 +204,7 @@ void ApplyLoadedProject(SheetDocument& document, LoadedProject&& project) {
         const int index =
             document.AddSprite(std::move(sprite.Image), std::move(sprite.ImageName), std::move(sprite.Name));
         document.MoveSprite(index, sprite.X, sprite.Y);
+        if (sprite.Pinned) document.SetSpritePinned(index, true);
     }
     document.DescriptionFrame = std::move(project.DescriptionFrame);
     document.FileName = std::move(project.FileName);

@@ -64,7 +64,8 @@ LoadedProject ReadProjectArchive(TGLVfsPAK& archive, const std::string& path,
 
 // Replaces the document's content by the loaded project through its operations: ClearSprites,
 // Pad, Class and CSS, then, with a description, Vertical, ResizeSheet, AddSprite and MoveSprite
-// per sprite (no re-placement), DescriptionFrame and FileName. Modified is not touched.
+// per sprite (no re-placement), SetSpritePinned for a pinned one, DescriptionFrame and FileName.
+// Modified is not touched.
 void ApplyLoadedProject(SheetDocument& document, LoadedProject&& project);
 
 // ReadProjectFile, then ApplyLoadedProject: all or nothing, a failure leaves the document as it

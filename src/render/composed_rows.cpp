@@ -6,6 +6,7 @@
 
 #include "core/parallel.h"
 #include "render/blend.h"
+#include "render/repeated_sprites.h"
 
 namespace tl {
 namespace {
@@ -21,8 +22,10 @@ ComposedSheetRows::ComposedSheetRows(const SheetDocument& document)
     const int spriteCount = document.SpriteCount();
     placed_.resize(std::size_t(spriteCount));
     buckets_.resize(std::size_t((height_ + kBucketRows - 1) / kBucketRows));
+    const std::vector<bool> repeated = RepeatedSprites(document);
     for (int i = 0; i < spriteCount; ++i) {
         const SpriteLayer& s = document.Sprite(i);
+        if (repeated[std::size_t(i)]) continue;
         const PixelRect r = ClipRect(s.X, s.Y, s.width(), s.height(), sheet);
         placed_[std::size_t(i)] = r;
         if (r.empty()) continue;

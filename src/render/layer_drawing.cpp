@@ -5,6 +5,7 @@
 
 #include "core/parallel.h"
 #include "render/blend.h"
+#include "render/repeated_sprites.h"
 
 namespace tl {
 
@@ -84,7 +85,9 @@ void RowBands::run(const std::function<void(const PixelRect&)>& work) const {
 std::vector<std::vector<int>> SpritesByBand(const SheetDocument& document, int first, int last, int originX,
                                             int originY, const RowBands& bands, const PixelRect& area) {
     std::vector<std::vector<int>> lists(std::size_t(bands.count()));
+    const std::vector<bool> repeated = RepeatedSprites(document);
     for (int i = first; i < last; ++i) {
+        if (repeated[std::size_t(i)]) continue;
         const PixelRect r = SpriteRect(document, i, originX, originY, area);
         if (r.empty()) continue;
         const int lastBand = bands.bandOfRow(r.bottom() - 1);

@@ -43,7 +43,8 @@ private:
     int count_ = 0;
 };
 
-// For each band, the indices in [first, last) of the sprites that reach into it, ascending.
+// For each band, the indices in [first, last) of the sprites that reach into it, ascending;
+// a sprite that repeats an earlier one's picture on the same spot is left out.
 std::vector<std::vector<int>> SpritesByBand(const SheetDocument& document, int first, int last, int originX,
                                             int originY, const RowBands& bands, const PixelRect& area);
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,28 @@ TEST(SheetDocument, KeepsDuplicateAndEmptyNames) {
     doc.AddSprite(RgbaImage(1, 1), "same.png", "");
     EXPECT_EQ(doc.SpriteCount(), 2);
     EXPECT_EQ(doc.Sprite(0).Name, doc.Sprite(1).Name);
+}
+
+TEST(SheetDocument, PinningTellsObserversOnlyOfAChange) {
+    class PinRecorder : public DocumentObserver {
+    public:
+        void SpritePinChanged(int i) override { log.push_back(i); }
+        std::vector<int> log;
+    } recorder;
+    SheetDocument doc;
+    doc.AddSprite(RgbaImage(2, 2), "a.png", "a");
+    doc.AddSprite(RgbaImage(2, 2), "b.png", "b");
+    EXPECT_FALSE(doc.Sprite(1).Pinned);
+    doc.AddObserver(&recorder);
+    doc.SetSpritePinned(1, true);
+    doc.SetSpritePinned(1, true);
+    doc.SetSpritePinned(0, false);
+    EXPECT_TRUE(doc.Sprite(1).Pinned);
+    EXPECT_FALSE(doc.Sprite(0).Pinned);
+    doc.SetSpritePinned(1, false);
+    EXPECT_EQ(recorder.log, (std::vector<int>{1, 1}));
+    EXPECT_THROW(doc.SetSpritePinned(2, true), std::out_of_range);
+    doc.RemoveObserver(&recorder);
 }
 
 }  // namespace

@@ -169,6 +169,46 @@ TEST(ProjectFile, SaveThenOpenGivesTheSameDocument) {
     ExpectSameSprites(opened.Sprites(), original.Sprites());
 }
 
+std::string DescriptionText(const Bytes& archive) {
+    TGLVfsPAK pak;
+    pak.OpenArchive(std::make_shared<MemoryStream>(archive), "memory.tlp");
+    const Bytes xml = *pak.ReadEntry("layers.xml");
+    return std::string(xml.begin(), xml.end());
+}
+
+// The pin is written only for pinned sprites, as an attribute that readers which look
+// attributes up by name pass over, and it comes back.
+TEST(ProjectFile, PinsAreSavedAsAnExtraAttributeAndReadBack) {
+    SheetDocument doc = SampleDocument();
+    const std::string unpinned = DescriptionText(BuildProjectArchive(doc));
+    EXPECT_EQ(unpinned.find("Pinned"), std::string::npos);
+
+    doc.SetSpritePinned(1, true);
+    const Bytes archive = BuildProjectArchive(doc);
+    std::string expected = unpinned;
+    const std::string layer1 = "ID=\"not the file name\"";
+    expected.insert(expected.find(layer1) + layer1.size(), " Pinned=\"-1\"");
+    EXPECT_EQ(DescriptionText(archive), expected);
+
+    SheetDocument opened;
+    ApplyLoadedProject(opened, ReadFromBytes(archive));
+    ExpectSameSprites(opened.Sprites(), doc.Sprites());
+    EXPECT_FALSE(opened.Sprite(0).Pinned);
+    EXPECT_TRUE(opened.Sprite(1).Pinned);
+    EXPECT_FALSE(opened.Sprite(2).Pinned);
+
+    // Any truth value is read as the other values are.
+    const Bytes png = EncodePng(RgbaImage(1, 1));
+    for (const auto& [value, pinned] : std::vector<std::pair<std::string, bool>>{
+             {"-1", true}, {"TRUE", true}, {"0", false}, {"no", false}}) {
+        const LoadedProject project = ReadFromBytes(MakeArchive(
+            {{"a.png", png},
+             {"layers.xml",
+              Text(Description("<L X=\"1\" Y=\"2\" ID=\"a\" Pinned=\"" + value + "\">a.png</L>"))}}));
+        EXPECT_EQ(project.Sprites.at(0).Pinned, pinned) << value;
+    }
+}
+
 TEST(ProjectFile, WritesOnePngEntryPerSpriteInOrderThenTheDescription) {
     SheetDocument doc;
     doc.AddSprite(Pattern(2, 2, 1, true), "b.png", "b");

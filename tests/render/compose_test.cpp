@@ -6,6 +6,7 @@
 #include <random>
 
 #include "render/blend.h"
+#include "render/composed_rows.h"
 #include "test_pictures.h"
 
 namespace tl {
@@ -85,6 +86,31 @@ TEST(ComposeSheet, FirstSpriteIsCopiedLaterOnesBlended) {
     Add(half, RgbaImage(1, 1, kHalfBlue), 0, 0);
     Add(half, RgbaImage(1, 1, kHalfBlue), 1, 0);
     EXPECT_EQ(ComposeSheet(half), RgbaImage(2, 1, kHalfBlue));
+}
+
+// Sprites that share a place hold the same picture on the same spot: it is composed once.
+// A different picture there, or the same one elsewhere, is blended as always.
+TEST(ComposeSheet, APictureRepeatedOnItsOwnSpotIsComposedOnce) {
+    SheetDocument doc = Sheet(6, 2);
+    const RgbaImage halfBlue = Picture({"bb"}, kLegend);
+    Add(doc, RgbaImage(6, 2, kRed), 0, 0);
+    Add(doc, halfBlue, 0, 0);
+    Add(doc, halfBlue, 0, 0);  // repeated: skipped
+    Add(doc, halfBlue, 2, 0);
+    Add(doc, Picture({"b.", ".."}, kLegend), 2, 0);  // another picture on that spot: blended
+    Add(doc, halfBlue, 4, 1);
+    Add(doc, halfBlue, 4, 1);  // repeated: skipped
+    const std::vector<std::string> once{"mmxmRR", "RRRRmm"};
+    const std::vector<std::pair<char, Rgba>> legend{
+        {'R', kRed}, {'m', kRedUnderHalfBlue}, {'x', LinearBlend(kRedUnderHalfBlue, kHalfBlue)}};
+    EXPECT_EQ(Describe(ComposeSheet(doc), legend), once);
+    RgbaImage drawn(6, 2);
+    DrawSprites(drawn, doc, 0, 0);
+    EXPECT_EQ(Describe(drawn, legend), once);
+    std::vector<Rgba> scratch;
+    const Rgba* rows = ComposedSheetRows(doc).rows(0, 2, scratch);
+    const RgbaImage sheet = ComposeSheet(doc);
+    EXPECT_TRUE(std::equal(rows, rows + 12, sheet.data()));
 }
 
 TEST(ComposeSheet, EmptySheetIsTransparentAndDrawSpritesLeavesTheDestination) {
