@@ -1,0 +1,207 @@
+#include "codecs/png_filter_trials.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "codecs/libdeflate_compressor.h"
+#include "codecs/png_row_filter.h"
+#include "core/error.h"
+#include "core/parallel.h"
+
+namespace tl {
+namespace {
+
+constexpr int kFilterCount = 5;
+// The five fixed filters, then the adaptive heuristic, then the choice by compressed size.
+constexpr int kAdaptive = kFilterCount;
+constexpr int kBySize = kFilterCount + 1;
+constexpr int kStrategyCount = kFilterCount + 2;
+
+// Strategies are compared on a sample, every kSampleStride-th run of kSampleRows rows,
+// deflated at kScreenLevel; the winner is deflated whole at kFinalLevel, the strongest level
+// that keeps libdeflate's speed: its levels 10 to 12 search harder, but at a tenth of the
+// speed or less, and on filtered sheets they often do no better.
+constexpr int kScreenLevel = 5;
+constexpr int kFinalLevel = 9;
+constexpr int kSampleRows = 128;
+constexpr int kSampleStride = 4;
+
+// The choice by compressed size deflates each candidate after up to kWindowBytes of the data
+// chosen before it. A libdeflate call costs some microseconds however short its input, so on
+// tall images rows are chosen in groups: at most kMaxGroups of them, each group's filter
+// chosen together. The groups fall into bands of kBandGroups, each chosen on its own, so that
+// bands can be chosen in parallel.
+constexpr std::size_t kWindowBytes = 1024;
+constexpr int kMaxGroups = 1024;
+constexpr int kBandGroups = 64;
+constexpr int kBySizeLevel = 1;
+// The adaptive heuristic runs in bands of this many rows, in parallel.
+constexpr int kAdaptiveRows = 1024;
+
+using RowFilters = std::vector<std::uint8_t>;
+
+class Filterer {
+public:
+    explicit Filterer(const UnfilteredRows& rows) : rows_(rows), zeros_(rows.rowBytes, 0) {}
+
+    const std::uint8_t* row(int y) const {
+        return rows_.bytes.data() + static_cast<std::size_t>(y) * rows_.rowBytes;
+    }
+    const std::uint8_t* above(int y) const { return y > 0 ? row(y - 1) : zeros_.data(); }
+    std::size_t stride() const { return rows_.rowBytes + 1; }
+
+    // Writes the filter byte and filtered row y (stride() bytes).
+    void filter(int y, int filter, std::uint8_t* out) const {
+        FilterRow(filter, row(y), above(y), rows_.rowBytes, rows_.filterBytesPerPixel, out);
+    }
+    int adaptiveChoice(int y, std::uint8_t* scratch) const {
+        FilterRowAdaptive(row(y), above(y), rows_.rowBytes, rows_.filterBytesPerPixel, scratch);
+        return scratch[0];
+    }
+
+    void filterRows(int first, int end, int filter, std::uint8_t* out) const {
+        for (int y = first; y < end; ++y, out += stride()) this->filter(y, filter, out);
+    }
+
+    // The rows that screening deflates: every kSampleStride-th run of kSampleRows rows.
+    Bytes filterSample(const RowFilters& filters) const {
+        Bytes out;
+        for (int first = 0; first < rows_.height; first += kSampleRows * kSampleStride) {
+            const int end = std::min(rows_.height, first + kSampleRows);
+            const std::size_t at = out.size();
+            out.resize(at + stride() * static_cast<std::size_t>(end - first));
+            for (int y = first; y < end; ++y)
+                filter(y, filters[static_cast<std::size_t>(y)], out.data() + at + stride() * (y - first));
+        }
+        return out;
+    }
+
+    Bytes filterAll(const RowFilters& filters) const {
+        Bytes out(stride() * static_cast<std::size_t>(rows_.height));
+        for (int y = 0; y < rows_.height; ++y)
+            filter(y, filters[static_cast<std::size_t>(y)], out.data() + stride() * y);
+        return out;
+    }
+
+    // Chooses the filter of rows [first, end), groupRows at a time, greedily by the deflated
+    // size of each candidate group after the window of rows chosen before it.
+    void chooseBySize(int first, int end, int groupRows, RowFilters& filters) const {
+        LibdeflateCompressor deflater(kBySizeLevel);
+        Bytes window;
+        for (int group = first; group < end; group += groupRows) {
+            const int groupEnd = std::min(end, group + groupRows);
+            const std::size_t keep = std::min(window.size(), kWindowBytes);
+            window.erase(window.begin(), window.end() - static_cast<std::ptrdiff_t>(keep));
+            const std::size_t base = window.size();
+            window.resize(base + stride() * static_cast<std::size_t>(groupEnd - group));
+            int best = 0;
+            std::size_t bestSize = SIZE_MAX;
+            for (int f = 0; f < kFilterCount; ++f) {
+                filterRows(group, groupEnd, f, window.data() + base);
+                const std::size_t size = deflater.rawSize(window);
+                if (size < bestSize) {
+                    bestSize = size;
+                    best = f;
+                }
+            }
+            filterRows(group, groupEnd, best, window.data() + base);
+            std::fill(filters.begin() + group, filters.begin() + groupEnd, static_cast<std::uint8_t>(best));
+        }
+    }
+
+private:
+    const UnfilteredRows& rows_;
+    Bytes zeros_;
+};
+
+// The compressors the winning strategy's sample is tried with: libdeflate wins on most sheets;
+// zlib's lazier matching wins on some with long runs of one colour, and its filtered strategy,
+// which prefers literals to short matches, on noisy ones.
+enum class Compressor { Libdeflate, Zlib, ZlibFiltered };
+constexpr std::array kCompressors = {Compressor::Libdeflate, Compressor::Zlib, Compressor::ZlibFiltered};
+
+// zlib's strongest level, as one zlib stream.
+Bytes ZlibCompress(ByteView data, int strategy) {
+    z_stream stream{};
+    if (deflateInit2(&stream, 9, Z_DEFLATED, 15, 9, strategy) != Z_OK) {
+        throw Error("zlib could not start compressing");
+    }
+    Bytes out(deflateBound(&stream, data.size()));
+    stream.next_in = const_cast<Bytef*>(data.data());
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = out.data();
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int code = deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (code != Z_STREAM_END)
+        throw Error("zlib could not compress " + std::to_string(data.size()) + " bytes");
+    return out;
+}
+
+Bytes Compress(Compressor compressor, ByteView data) {
+    switch (compressor) {
+        case Compressor::Zlib:
+            return ZlibCompress(data, Z_DEFAULT_STRATEGY);
+        case Compressor::ZlibFiltered:
+            return ZlibCompress(data, Z_FILTERED);
+        case Compressor::Libdeflate:
+            break;
+    }
+    return LibdeflateCompressor(kFinalLevel).zlib(data);
+}
+
+// The row filters of every strategy.
+std::array<RowFilters, kStrategyCount> ChooseFilters(const Filterer& filterer, int height) {
+    std::array<RowFilters, kStrategyCount> filters;
+    for (int f = 0; f < kStrategyCount; ++f)
+        filters[f].assign(static_cast<std::size_t>(height), static_cast<std::uint8_t>(f));
+    const int groupRows = std::max(1, (height + kMaxGroups - 1) / kMaxGroups);
+    const int bandRows = groupRows * kBandGroups;
+    const std::size_t bands = static_cast<std::size_t>((height + bandRows - 1) / bandRows);
+    // The first tasks run the adaptive heuristic, the others choose one band by size each.
+    const std::size_t adaptiveTasks = static_cast<std::size_t>((height + kAdaptiveRows - 1) / kAdaptiveRows);
+    ParallelFor(adaptiveTasks + bands, [&](std::size_t task) {
+        if (task < adaptiveTasks) {
+            Bytes scratch(filterer.stride());
+            const int first = static_cast<int>(task) * kAdaptiveRows;
+            for (int y = first; y < std::min(height, first + kAdaptiveRows); ++y) {
+                filters[kAdaptive][static_cast<std::size_t>(y)] =
+                    static_cast<std::uint8_t>(filterer.adaptiveChoice(y, scratch.data()));
+            }
+            return;
+        }
+        const int first = static_cast<int>(task - adaptiveTasks) * bandRows;
+        filterer.chooseBySize(first, std::min(height, first + bandRows), groupRows, filters[kBySize]);
+    });
+    return filters;
+}
+
+}  // namespace
+
+Bytes SmallestFilteredStream(const UnfilteredRows& rows) {
+    const Filterer filterer(rows);
+    const auto filters = ChooseFilters(filterer, rows.height);
+
+    std::array<std::size_t, kStrategyCount> screened{};
+    ParallelFor(kStrategyCount, [&](std::size_t strategy) {
+        LibdeflateCompressor deflater(kScreenLevel);
+        screened[strategy] = deflater.rawSize(filterer.filterSample(filters[strategy]));
+    });
+    const std::size_t best =
+        static_cast<std::size_t>(std::min_element(screened.begin(), screened.end()) - screened.begin());
+
+    const Bytes sample = filterer.filterSample(filters[best]);
+    std::array<std::size_t, kCompressors.size()> sampleSizes{};
+    ParallelFor(kCompressors.size(),
+                [&](std::size_t i) { sampleSizes[i] = Compress(kCompressors[i], sample).size(); });
+    const std::size_t winner = static_cast<std::size_t>(
+        std::min_element(sampleSizes.begin(), sampleSizes.end()) - sampleSizes.begin());
+    return Compress(kCompressors[winner], filterer.filterAll(filters[best]));
+}
+
+}  // namespace tl
