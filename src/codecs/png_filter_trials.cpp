@@ -29,15 +29,16 @@ constexpr int kScreenLevel = 5;
 constexpr int kFinalLevel = 9;
 constexpr int kSampleRows = 128;
 constexpr int kSampleStride = 4;
+// The compressors are compared on a sparser sample: zlib's strongest level is slow.
+constexpr int kCompressorSampleStride = 4 * kSampleStride;
 
 // The choice by compressed size deflates each candidate after up to kWindowBytes of the data
-// chosen before it. A libdeflate call costs some microseconds however short its input, so on
-// tall images rows are chosen in groups: at most kMaxGroups of them, each group's filter
-// chosen together. The groups fall into bands of kBandGroups, each chosen on its own, so that
-// bands can be chosen in parallel.
+// chosen before it in its band of kSampleRows rows (each band on its own, so that bands can be
+// chosen in parallel, and only the sample's bands unless the choice wins the screening). A
+// libdeflate call costs some microseconds however short its input, so on tall images rows are
+// chosen in groups, each group's filter together: about kMaxGroups groups in all.
 constexpr std::size_t kWindowBytes = 1024;
 constexpr int kMaxGroups = 1024;
-constexpr int kBandGroups = 64;
 constexpr int kBySizeLevel = 1;
 // The adaptive heuristic runs in bands of this many rows, in parallel.
 constexpr int kAdaptiveRows = 1024;
@@ -67,10 +68,10 @@ public:
         for (int y = first; y < end; ++y, out += stride()) this->filter(y, filter, out);
     }
 
-    // The rows that screening deflates: every kSampleStride-th run of kSampleRows rows.
-    Bytes filterSample(const RowFilters& filters) const {
+    // The rows of a sample: every runStride-th run of kSampleRows rows.
+    Bytes filterSample(const RowFilters& filters, int runStride) const {
         Bytes out;
-        for (int first = 0; first < rows_.height; first += kSampleRows * kSampleStride) {
+        for (int first = 0; first < rows_.height; first += kSampleRows * runStride) {
             const int end = std::min(rows_.height, first + kSampleRows);
             const std::size_t at = out.size();
             out.resize(at + stride() * static_cast<std::size_t>(end - first));
@@ -155,29 +156,36 @@ Bytes Compress(Compressor compressor, ByteView data) {
     return LibdeflateCompressor(kFinalLevel).zlib(data);
 }
 
-// The row filters of every strategy.
+// The filters chosen by size for the bands of kSampleRows rows that are in the sample (or, with
+// sampleBands false, for all the others), each band on its own and in parallel.
+void ChooseBySize(const Filterer& filterer, int height, bool sampleBands, RowFilters& filters) {
+    const int groupRows = std::clamp(height / kMaxGroups, 1, kSampleRows);
+    std::vector<int> bands;
+    for (int band = 0; band * kSampleRows < height; ++band) {
+        if ((band % kSampleStride == 0) == sampleBands) bands.push_back(band);
+    }
+    ParallelFor(bands.size(), [&](std::size_t i) {
+        const int first = bands[i] * kSampleRows;
+        filterer.chooseBySize(first, std::min(height, first + kSampleRows), groupRows, filters);
+    });
+}
+
+// The row filters of every strategy; those chosen by size only for the sample.
 std::array<RowFilters, kStrategyCount> ChooseFilters(const Filterer& filterer, int height) {
     std::array<RowFilters, kStrategyCount> filters;
-    for (int f = 0; f < kStrategyCount; ++f)
+    for (int f = 0; f < kStrategyCount; ++f) {
         filters[f].assign(static_cast<std::size_t>(height), static_cast<std::uint8_t>(f));
-    const int groupRows = std::max(1, (height + kMaxGroups - 1) / kMaxGroups);
-    const int bandRows = groupRows * kBandGroups;
-    const std::size_t bands = static_cast<std::size_t>((height + bandRows - 1) / bandRows);
-    // The first tasks run the adaptive heuristic, the others choose one band by size each.
+    }
     const std::size_t adaptiveTasks = static_cast<std::size_t>((height + kAdaptiveRows - 1) / kAdaptiveRows);
-    ParallelFor(adaptiveTasks + bands, [&](std::size_t task) {
-        if (task < adaptiveTasks) {
-            Bytes scratch(filterer.stride());
-            const int first = static_cast<int>(task) * kAdaptiveRows;
-            for (int y = first; y < std::min(height, first + kAdaptiveRows); ++y) {
-                filters[kAdaptive][static_cast<std::size_t>(y)] =
-                    static_cast<std::uint8_t>(filterer.adaptiveChoice(y, scratch.data()));
-            }
-            return;
+    ParallelFor(adaptiveTasks, [&](std::size_t task) {
+        Bytes scratch(filterer.stride());
+        const int first = static_cast<int>(task) * kAdaptiveRows;
+        for (int y = first; y < std::min(height, first + kAdaptiveRows); ++y) {
+            filters[kAdaptive][static_cast<std::size_t>(y)] =
+                static_cast<std::uint8_t>(filterer.adaptiveChoice(y, scratch.data()));
         }
-        const int first = static_cast<int>(task - adaptiveTasks) * bandRows;
-        filterer.chooseBySize(first, std::min(height, first + bandRows), groupRows, filters[kBySize]);
     });
+    ChooseBySize(filterer, height, true, filters[kBySize]);
     return filters;
 }
 
@@ -185,17 +193,18 @@ std::array<RowFilters, kStrategyCount> ChooseFilters(const Filterer& filterer, i
 
 Bytes SmallestFilteredStream(const UnfilteredRows& rows) {
     const Filterer filterer(rows);
-    const auto filters = ChooseFilters(filterer, rows.height);
+    auto filters = ChooseFilters(filterer, rows.height);
 
     std::array<std::size_t, kStrategyCount> screened{};
     ParallelFor(kStrategyCount, [&](std::size_t strategy) {
         LibdeflateCompressor deflater(kScreenLevel);
-        screened[strategy] = deflater.rawSize(filterer.filterSample(filters[strategy]));
+        screened[strategy] = deflater.rawSize(filterer.filterSample(filters[strategy], kSampleStride));
     });
     const std::size_t best =
         static_cast<std::size_t>(std::min_element(screened.begin(), screened.end()) - screened.begin());
 
-    const Bytes sample = filterer.filterSample(filters[best]);
+    if (best == kBySize) ChooseBySize(filterer, rows.height, false, filters[kBySize]);
+    const Bytes sample = filterer.filterSample(filters[best], kCompressorSampleStride);
     std::array<std::size_t, kCompressors.size()> sampleSizes{};
     ParallelFor(kCompressors.size(),
                 [&](std::size_t i) { sampleSizes[i] = Compress(kCompressors[i], sample).size(); });

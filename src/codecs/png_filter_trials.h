@@ -15,10 +15,12 @@ struct UnfilteredRows {
     int filterBytesPerPixel = 1;
 };
 
-// Filters and deflates the rows every way tried and returns the smallest zlib stream: each of
-// the five filters on every row, the adaptive heuristic, and a choice per row of the filter
-// whose output deflates smallest after the rows chosen before it. The trials run on all cores;
-// the result depends only on the rows, never on the number of threads.
+// Filters and deflates the rows and returns the smallest zlib stream found. The strategies
+// tried: each of the five filters on every row, the adaptive heuristic, and a choice per row
+// (per group of rows on tall images) of the filter whose output deflates smallest after the
+// rows chosen before it. They are compared on a sample of the rows; the winner is deflated
+// whole by libdeflate or by zlib, whichever packed its sample tighter. The work runs on all
+// cores; the result depends only on the rows, never on the number of threads.
 Bytes SmallestFilteredStream(const UnfilteredRows& rows);
 
 }  // namespace tl
