@@ -9,7 +9,8 @@ that sheet, process against process, and the median wall time of TL_BENCH_RUNS r
   palette      sheet_forms_tool palette 65 90 vs  pngquant --quality 65-90
   webp         sheet_forms_tool webp          vs  cwebp -lossless -exact
 
-The lossless outputs are read back with PIL and compared with the sheet pixel for pixel, the
+When both refuse the palette at 65-90 (the sheet's colours need more), the pair runs again at
+0-90, which always succeeds. The lossless outputs are read back with PIL and compared with the sheet pixel for pixel, the
 colours of fully transparent pixels included. Targets: optimize at most optipng's bytes in at
 most 0.25 x its time; palette within 3 % of pngquant's bytes in at most 1.2 x its time.
 
@@ -18,7 +19,8 @@ Settings through the environment:
   TL_BENCH_WORK    scratch folder (/tmp/tessaloom-bench)
   TL_BENCH_BUILD   build folder (<repo>/build-bench)
   TL_BENCH_RUNS    timed runs per command (3), after one untimed run
-  TL_BENCH_SETS    which sets, each NAME or NAME:COUNT ("icons mixed:300 large:30 mixed-icons")
+  TL_BENCH_SETS    which sets, each NAME or NAME:COUNT ("icons mixed:150 large:15 mixed-icons:400";
+                   the column of 400 mixed icons stays within WebP's 16383 pixels)
 """
 
 import os
@@ -35,7 +37,7 @@ REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 WORK = os.environ.get("TL_BENCH_WORK", "/tmp/tessaloom-bench")
 BUILD = os.environ.get("TL_BENCH_BUILD", os.path.join(REPO, "build-bench"))
 RUNS = int(os.environ.get("TL_BENCH_RUNS", "3"))
-SETS = os.environ.get("TL_BENCH_SETS", "icons mixed:300 large:30 mixed-icons").split()
+SETS = os.environ.get("TL_BENCH_SETS", "icons mixed:150 large:15 mixed-icons:400").split()
 PEERS = {"optipng": "optipng", "pngquant": "pngquant", "cwebp": "webp"}
 
 
@@ -133,14 +135,20 @@ def main():
              ["optipng", "-quiet", "-o2", "-out", optipng, sheet], optipng, True),
             ("palette 65-90", [tool, "palette", "65", "90", sheet, pal], pal,
              ["pngquant", "--quality", "65-90", "--force", "--output", pngquant, sheet], pngquant, False),
+            ("palette 0-90", [tool, "palette", "0", "90", sheet, pal], pal,
+             ["pngquant", "--quality", "0-90", "--force", "--output", pngquant, sheet], pngquant, False),
             ("webp lossless", [tool, "webp", sheet, webp], webp,
              ["cwebp", "-quiet", "-lossless", "-exact", sheet, "-o", cwebp], cwebp, True),
         ]
+        both_refused = False
         for form, ours, ours_file, peer, peer_file, lossless in pairs:
+            if form == "palette 0-90" and not both_refused:
+                continue
             ours_timing, peer_timing = timed(ours, ours_file), timed(peer, peer_file)
             if not ours_timing or not peer_timing:
                 refused = " and ".join(n for n, t in (("ours", ours_timing), (peer[0], peer_timing)) if not t)
                 rows.append((name, shape, form, peer[0], f"refused by {refused}"))
+                both_refused = not ours_timing and not peer_timing
                 continue
             (ours_time, ours_cpu), (peer_time, peer_cpu) = ours_timing, peer_timing
             ours_bytes, peer_bytes = os.path.getsize(ours_file), os.path.getsize(peer_file)

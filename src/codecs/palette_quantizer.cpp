@@ -84,7 +84,7 @@ RgbaImage QuantizeToPalette(const PixelRows& pixels, const PaletteOptions& optio
 }
 
 Bytes EncodePalettePng(const PixelRows& pixels, const PaletteOptions& options) {
-    return EncodePngOptimized(QuantizeToPalette(pixels, options));
+    return EncodePngSmallestForm(QuantizeToPalette(pixels, options));
 }
 
 Bytes EncodePalettePng(const RgbaImage& image, const PaletteOptions& options) {

@@ -22,7 +22,7 @@ struct PaletteOptions {
 // empty image.
 RgbaImage QuantizeToPalette(const PixelRows& pixels, const PaletteOptions& options);
 
-// QuantizeToPalette, stored by EncodePngOptimized.
+// QuantizeToPalette, stored in the smallest form EncodePngOptimized finds.
 Bytes EncodePalettePng(const PixelRows& pixels, const PaletteOptions& options);
 Bytes EncodePalettePng(const RgbaImage& image, const PaletteOptions& options);
 

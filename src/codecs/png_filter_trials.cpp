@@ -119,11 +119,17 @@ private:
     Bytes zeros_;
 };
 
-// The compressors the winning strategy's sample is tried with: libdeflate wins on most sheets;
-// zlib's lazier matching wins on some with long runs of one colour, and its filtered strategy,
-// which prefers literals to short matches, on noisy ones.
-enum class Compressor { Libdeflate, Zlib, ZlibFiltered };
-constexpr std::array kCompressors = {Compressor::Libdeflate, Compressor::Zlib, Compressor::ZlibFiltered};
+// The compressors the winning strategy's sample is tried with, fastest first: libdeflate wins
+// on most sheets; zlib's lazier matching wins on some with long runs of one colour, and its
+// filtered strategy, which prefers literals to short matches, on noisy ones; libdeflate's
+// near-optimal parsing (its level 10, some four times slower) wins by a tenth on dithered
+// palette images, and is tried only on forms of at most a byte a pixel, where the data is
+// small. A slower one must pack the sample kSlowerGain tighter to be chosen.
+enum class Compressor { Libdeflate, Zlib, ZlibFiltered, LibdeflateOptimal };
+constexpr std::array kCompressors = {Compressor::Libdeflate, Compressor::Zlib, Compressor::ZlibFiltered,
+                                     Compressor::LibdeflateOptimal};
+constexpr double kSlowerGain = 0.01;
+constexpr int kOptimalLevel = 10;
 
 // zlib's strongest level, as one zlib stream.
 Bytes ZlibCompress(ByteView data, int strategy) {
@@ -150,6 +156,8 @@ Bytes Compress(Compressor compressor, ByteView data) {
             return ZlibCompress(data, Z_DEFAULT_STRATEGY);
         case Compressor::ZlibFiltered:
             return ZlibCompress(data, Z_FILTERED);
+        case Compressor::LibdeflateOptimal:
+            return LibdeflateCompressor(kOptimalLevel).zlib(data);
         case Compressor::Libdeflate:
             break;
     }
@@ -205,11 +213,17 @@ Bytes SmallestFilteredStream(const UnfilteredRows& rows) {
 
     if (best == kBySize) ChooseBySize(filterer, rows.height, false, filters[kBySize]);
     const Bytes sample = filterer.filterSample(filters[best], kCompressorSampleStride);
+    const std::size_t tried = rows.filterBytesPerPixel == 1 ? kCompressors.size() : kCompressors.size() - 1;
     std::array<std::size_t, kCompressors.size()> sampleSizes{};
-    ParallelFor(kCompressors.size(),
-                [&](std::size_t i) { sampleSizes[i] = Compress(kCompressors[i], sample).size(); });
-    const std::size_t winner = static_cast<std::size_t>(
-        std::min_element(sampleSizes.begin(), sampleSizes.end()) - sampleSizes.begin());
+    sampleSizes.fill(SIZE_MAX);
+    ParallelFor(tried, [&](std::size_t i) { sampleSizes[i] = Compress(kCompressors[i], sample).size(); });
+    std::size_t winner = 0;
+    for (std::size_t i = 1; i < kCompressors.size(); ++i) {
+        if (static_cast<double>(sampleSizes[i]) <
+            static_cast<double>(sampleSizes[winner]) * (1 - kSlowerGain)) {
+            winner = i;
+        }
+    }
     return Compress(kCompressors[winner], filterer.filterAll(filters[best]));
 }
 

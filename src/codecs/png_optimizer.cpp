@@ -97,14 +97,31 @@ private:
     int width_, height_;
 };
 
-}  // namespace
-
-Bytes EncodePngOptimized(const PixelRows& pixels) {
-    const int width = pixels.width(), height = pixels.height();
+void CheckNotEmpty(int width, int height) {
     if (width <= 0 || height <= 0) {
         throw Error("cannot encode an empty image (" + std::to_string(width) + " x " +
                     std::to_string(height) + " pixels) as PNG");
     }
+}
+
+Bytes SmallestFormPng(const Rgba* pixels, int width, int height) {
+    const PngColourForm form = ChooseColourForm(pixels, width, height);
+    const Bytes packed = PackRows(pixels, width, height, form);
+    return WritePng(
+        width, height, form,
+        SmallestFilteredStream({packed, height, form.rowBytes(width), form.filterBytesPerPixel()}));
+}
+
+}  // namespace
+
+Bytes EncodePngSmallestForm(const RgbaImage& image) {
+    CheckNotEmpty(image.width(), image.height());
+    return SmallestFormPng(image.data(), image.width(), image.height());
+}
+
+Bytes EncodePngOptimized(const PixelRows& pixels) {
+    const int width = pixels.width(), height = pixels.height();
+    CheckNotEmpty(width, height);
     // Choosing the form and the filters looks at the whole picture, so it is held at once.
     std::vector<Rgba> scratch;
     const Rgba* all = pixels.rows(0, height, scratch);
@@ -116,11 +133,7 @@ Bytes EncodePngOptimized(const PixelRows& pixels) {
                   [&plain](ByteView piece) { plain.insert(plain.end(), piece.begin(), piece.end()); });
         return plain;
     });
-    const PngColourForm form = ChooseColourForm(all, width, height);
-    const Bytes packed = PackRows(all, width, height, form);
-    Bytes optimized =
-        WritePng(width, height, form,
-                 SmallestFilteredStream({packed, height, form.rowBytes(width), form.filterBytesPerPixel()}));
+    Bytes optimized = SmallestFormPng(all, width, height);
     Bytes plain = plainFile.get();
     return plain.size() < optimized.size() ? plain : optimized;
 }

@@ -14,4 +14,8 @@ namespace tl {
 Bytes EncodePngOptimized(const PixelRows& pixels);
 Bytes EncodePngOptimized(const RgbaImage& image);
 
+// The same search without the comparison with EncodePng, for pixels known to fit a small
+// form (a palette just chosen for them), where the plain file is never the smaller.
+Bytes EncodePngSmallestForm(const RgbaImage& image);
+
 }  // namespace tl
