@@ -22,9 +22,10 @@ constexpr int kBySize = kFilterCount + 1;
 constexpr int kStrategyCount = kFilterCount + 2;
 
 // Strategies are compared on a sample, every kSampleStride-th run of kSampleRows rows,
-// deflated at kScreenLevel; the winner is deflated whole at kFinalLevel, the strongest level
-// that keeps libdeflate's speed: its levels 10 to 12 search harder, but at a tenth of the
-// speed or less, and on filtered sheets they often do no better.
+// deflated at kScreenLevel; the winner is deflated whole by the compressor that packs a
+// sparser sample best (below), as a rule libdeflate at kFinalLevel, the strongest level that
+// keeps its speed: levels 10 to 12 search harder at a quarter of the speed or less, and on
+// truecolour sheets they seldom do better.
 constexpr int kScreenLevel = 5;
 constexpr int kFinalLevel = 9;
 constexpr int kSampleRows = 128;
@@ -68,23 +69,18 @@ public:
         for (int y = first; y < end; ++y, out += stride()) this->filter(y, filter, out);
     }
 
-    // The rows of a sample: every runStride-th run of kSampleRows rows.
-    Bytes filterSample(const RowFilters& filters, int runStride) const {
+    // Every runStride-th run of kSampleRows rows filtered as filters says: a sample, or with
+    // runStride 1 the whole image data.
+    Bytes filterRuns(const RowFilters& filters, int runStride) const {
         Bytes out;
         for (int first = 0; first < rows_.height; first += kSampleRows * runStride) {
             const int end = std::min(rows_.height, first + kSampleRows);
-            const std::size_t at = out.size();
+            std::size_t at = out.size();
             out.resize(at + stride() * static_cast<std::size_t>(end - first));
-            for (int y = first; y < end; ++y)
-                filter(y, filters[static_cast<std::size_t>(y)], out.data() + at + stride() * (y - first));
+            for (int y = first; y < end; ++y, at += stride()) {
+                filter(y, filters[static_cast<std::size_t>(y)], out.data() + at);
+            }
         }
-        return out;
-    }
-
-    Bytes filterAll(const RowFilters& filters) const {
-        Bytes out(stride() * static_cast<std::size_t>(rows_.height));
-        for (int y = 0; y < rows_.height; ++y)
-            filter(y, filters[static_cast<std::size_t>(y)], out.data() + stride() * y);
         return out;
     }
 
@@ -206,13 +202,13 @@ Bytes SmallestFilteredStream(const UnfilteredRows& rows) {
     std::array<std::size_t, kStrategyCount> screened{};
     ParallelFor(kStrategyCount, [&](std::size_t strategy) {
         LibdeflateCompressor deflater(kScreenLevel);
-        screened[strategy] = deflater.rawSize(filterer.filterSample(filters[strategy], kSampleStride));
+        screened[strategy] = deflater.rawSize(filterer.filterRuns(filters[strategy], kSampleStride));
     });
     const std::size_t best =
         static_cast<std::size_t>(std::min_element(screened.begin(), screened.end()) - screened.begin());
 
     if (best == kBySize) ChooseBySize(filterer, rows.height, false, filters[kBySize]);
-    const Bytes sample = filterer.filterSample(filters[best], kCompressorSampleStride);
+    const Bytes sample = filterer.filterRuns(filters[best], kCompressorSampleStride);
     const std::size_t tried = rows.filterBytesPerPixel == 1 ? kCompressors.size() : kCompressors.size() - 1;
     std::array<std::size_t, kCompressors.size()> sampleSizes{};
     sampleSizes.fill(SIZE_MAX);
@@ -224,7 +220,7 @@ Bytes SmallestFilteredStream(const UnfilteredRows& rows) {
             winner = i;
         }
     }
-    return Compress(kCompressors[winner], filterer.filterAll(filters[best]));
+    return Compress(kCompressors[winner], filterer.filterRuns(filters[best], 1));
 }
 
 }  // namespace tl
