@@ -4,6 +4,7 @@
   icons  1000 icons of 16 x 16 with transparent corners
   mixed  2000 images of 16 to 128 pixels a side, partly transparent
   large   200 opaque images of 200 to 400 pixels a side
+  mixed-icons  800 icons of 16 to 64 pixels: flat glyphs, smoothed shapes and small pictures
 
 Usage: make_corpora.py OUTPUT_FOLDER   (makes OUTPUT_FOLDER/icons, /mixed and /large)
 The same folder name always gets the same bytes: every random choice comes from a seeded
@@ -73,7 +74,30 @@ def large(rng):
     return image
 
 
-CORPORA = [("icons", 1000, icon), ("mixed", 2000, mixed), ("large", 200, large)]
+def mixed_icon(rng):
+    size = rng.choice((16, 24, 32, 48, 64))
+    kind = rng.randrange(3)
+    if kind == 0:
+        # A flat glyph of a few colours, hard edges.
+        return icon(rng).resize((size, size), Image.NEAREST)
+    if kind == 1:
+        # A shape drawn large and scaled down, so its edges take many alpha levels.
+        big = Image.new("RGBA", (size * 4, size * 4), (0, 0, 0, 0))
+        draw = ImageDraw.Draw(big)
+        draw.ellipse([rng.randrange(size), rng.randrange(size), size * 4 - 1 - rng.randrange(size),
+                      size * 4 - 1 - rng.randrange(size)], fill=random_colour(rng), outline=random_colour(rng),
+                     width=size // 4)
+        return big.resize((size, size), Image.LANCZOS)
+    # A small picture with rounded corners.
+    image = gradient(rng, size, size).convert("RGBA")
+    mask = Image.new("L", (size, size), 0)
+    ImageDraw.Draw(mask).rounded_rectangle([0, 0, size - 1, size - 1], radius=size // 5, fill=255)
+    image.putalpha(mask)
+    return image
+
+
+CORPORA = [("icons", 1000, icon), ("mixed", 2000, mixed), ("large", 200, large),
+           ("mixed-icons", 800, mixed_icon)]
 
 
 def main():

@@ -114,10 +114,30 @@ void Filter(const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, st
 
 void FilterRowAdaptive(const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, int bpp,
                        std::uint8_t* out) {
-    if (bpp == 4) {
-        Filter<4>(cur, prev, n, out);
-    } else {
-        Filter<3>(cur, prev, n, out);
+    switch (bpp) {
+        case 4:
+            return Filter<4>(cur, prev, n, out);
+        case 3:
+            return Filter<3>(cur, prev, n, out);
+        case 2:
+            return Filter<2>(cur, prev, n, out);
+        default:
+            return Filter<1>(cur, prev, n, out);
+    }
+}
+
+void FilterRow(int filter, const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, int bpp,
+               std::uint8_t* out) {
+    out[0] = static_cast<std::uint8_t>(filter);
+    switch (bpp) {
+        case 4:
+            return ApplyFilter<4>(filter, cur, prev, n, out + 1);
+        case 3:
+            return ApplyFilter<3>(filter, cur, prev, n, out + 1);
+        case 2:
+            return ApplyFilter<2>(filter, cur, prev, n, out + 1);
+        default:
+            return ApplyFilter<1>(filter, cur, prev, n, out + 1);
     }
 }
 

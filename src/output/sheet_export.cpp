@@ -88,6 +88,15 @@ void WriteSheetPng(const SheetDocument& document, const std::string& path) {
     StreamAndWrite(path, [&](const ByteSink& out) { EncodePng(ComposedSheetRows(document), out); });
 }
 
+void WriteSheetPng(const SheetDocument& document, const std::string& path, const SheetImageForm& form) {
+    if (form.plain()) return WriteSheetPng(document, path);
+    EncodeAndWrite(path, [&] { return EncodeSheetPng(ComposedSheetRows(document), form); });
+}
+
+void WriteSheetWebp(const SheetDocument& document, const std::string& path, const WebpOptions& options) {
+    EncodeAndWrite(path, [&] { return EncodeWebp(ComposedSheetRows(document), options); });
+}
+
 void ExportSheetJpeg(const SheetDocument& document, const std::string& path, int quality, Rgba background) {
     EncodeAndWrite(path, [&] { return EncodeJpeg(ComposeOverBackground(document, background), quality); });
 }

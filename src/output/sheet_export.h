@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include "codecs/webp_encoder.h"
 #include "core/rgba_image.h"
 #include "document/sheet_document.h"
+#include "output/sheet_image_form.h"
 
 namespace tl {
 
@@ -25,6 +27,13 @@ void ExportSheetPng(const SheetDocument& document, const std::string& path, PngL
 // The composed sheet in the 8-bit PNG form of the ZIP package's "sprite.png" (the code window's
 // Save Image), whatever the extension.
 void WriteSheetPng(const SheetDocument& document, const std::string& path);
+// The same in the form asked for; the plain form is the file above, byte for byte. The other
+// forms hold the whole sheet in memory while they search, and nothing is written when they fail
+// (a palette that cannot reach its minimum quality).
+void WriteSheetPng(const SheetDocument& document, const std::string& path, const SheetImageForm& form);
+// The composed sheet as a WebP, lossless unless options ask for a quality, whatever the
+// extension. A sheet wider or taller than kMaxWebpSide is refused before anything is written.
+void WriteSheetWebp(const SheetDocument& document, const std::string& path, const WebpOptions& options);
 // JPEG of the sheet over background at quality (20 to 100 from the dialog), whatever the extension.
 void ExportSheetJpeg(const SheetDocument& document, const std::string& path, int quality, Rgba background);
 // The sheet over background in the format the name's extension asks for: ".bmp" a 24-bit BMP,

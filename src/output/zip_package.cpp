@@ -1,6 +1,5 @@
 #include "output/zip_package.h"
 
-#include "codecs/png_encoder.h"
 #include "core/error.h"
 #include "core/file_io.h"
 #include "output/page.h"
@@ -12,20 +11,20 @@
 
 namespace tl {
 
-void WriteZipPackage(const SheetDocument& document, const std::string& path) {
+void WriteZipPackage(const SheetDocument& document, const std::string& path, const SheetImageForm& form) {
     CheckStylesheetSize(document);
     CheckPageSize(document);
     const std::vector<std::string> css = GenerateCSS(document);
-    ZipFileUpdate archive(path);
-    archive.putEntry("sprites.css", AsBytes(LinesToText(css)));
-    archive.putEntry("sprites.html", AsBytes(LinesToText(GenerateHTML(document))));
+    // The image first: a palette that cannot reach its quality must leave the archive untouched.
     Bytes png;
     try {
-        const ComposedSheetRows sheet(document);
-        EncodePng(sheet, [&png](ByteView piece) { png.insert(png.end(), piece.begin(), piece.end()); });
+        png = EncodeSheetPng(ComposedSheetRows(document), form);
     } catch (const Error& error) {
         throw Error(FileMessage(path, error.what()));
     }
+    ZipFileUpdate archive(path);
+    archive.putEntry("sprites.css", AsBytes(LinesToText(css)));
+    archive.putEntry("sprites.html", AsBytes(LinesToText(GenerateHTML(document))));
     archive.putEntry("sprite.png", png);
     archive.save();
 }

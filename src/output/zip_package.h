@@ -3,6 +3,7 @@
 #include <string>
 
 #include "document/sheet_document.h"
+#include "output/sheet_image_form.h"
 
 namespace tl {
 
@@ -12,7 +13,7 @@ namespace tl {
 // and every other entry stays. The file is written once, when the three entries are in place,
 // so a failure leaves it as it was. Throws tl::Error: for a sheet without sprites before any file is
 // touched, "Unhandled Archive Type" for an existing file that is not a ZIP archive (left as it
-// was), and messages naming the file for everything else.
-void WriteZipPackage(const SheetDocument& document, const std::string& path);
+// was), and messages naming the file for everything else. "sprite.png" is stored in form.
+void WriteZipPackage(const SheetDocument& document, const std::string& path, const SheetImageForm& form = {});
 
 }  // namespace tl

@@ -10,14 +10,13 @@
 #include <zlib.h>
 
 #include <csignal>
-#include <functional>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -61,6 +60,22 @@ inline DecodedPng ReadPngWithLibpng(ByteView file) {
     for (auto& row : out.rows) png_read_row(png, row.data(), nullptr);
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
+    return out;
+}
+
+// libpng's simplified reader expands every colour form (palette, grey, low depths, colour
+// keys) to straight RGBA, independently of how the file was chosen.
+inline RgbaImage ReadRgbaWithLibpng(ByteView file) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) {
+        throw std::runtime_error(std::string("libpng: ") + image.message);
+    }
+    image.format = PNG_FORMAT_RGBA;
+    RgbaImage out(static_cast<int>(image.width), static_cast<int>(image.height));
+    if (!png_image_finish_read(&image, nullptr, out.data(), 0, nullptr)) {
+        throw std::runtime_error(std::string("libpng: ") + image.message);
+    }
     return out;
 }
 

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+
+#include "core/bytes.h"
+
+struct libdeflate_compressor;
+
+namespace tl {
+
+// One libdeflate compressor at a fixed level (1 fastest to 12 smallest), for one thread at a
+// time. libdeflate compresses a whole buffer at once, which suits inputs already in memory.
+class LibdeflateCompressor {
+public:
+    // Throws tl::Error when the level is outside 0 to 12 or memory runs out.
+    explicit LibdeflateCompressor(int level);
+    ~LibdeflateCompressor();
+    LibdeflateCompressor(const LibdeflateCompressor&) = delete;
+    LibdeflateCompressor& operator=(const LibdeflateCompressor&) = delete;
+
+    // data as one zlib stream (RFC 1950).
+    Bytes zlib(ByteView data);
+    // The size of data as a raw deflate stream, for comparing candidates.
+    std::size_t rawSize(ByteView data);
+
+private:
+    libdeflate_compressor* compressor_;
+    Bytes scratch_;
+};
+
+}  // namespace tl

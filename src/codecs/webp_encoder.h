@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+
+#include "core/bytes.h"
+#include "core/pixel_rows.h"
+#include "core/rgba_image.h"
+
+namespace tl {
+
+// WebP cannot hold a picture wider or taller than this.
+inline constexpr int kMaxWebpSide = 16383;
+
+struct WebpOptions {
+    // Lossy at this quality (0 to 100) when set; otherwise lossless, with the colours of fully
+    // transparent pixels kept too, so that every pixel reads back identical.
+    std::optional<int> lossyQuality;
+};
+
+// The pixels as a WebP file, encoded by libwebp on all cores. Throws tl::Error for an empty
+// image, a side beyond kMaxWebpSide, a quality outside 0 to 100, or a failure of libwebp.
+Bytes EncodeWebp(const PixelRows& pixels, const WebpOptions& options);
+Bytes EncodeWebp(const RgbaImage& image, const WebpOptions& options);
+
+}  // namespace tl

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+
+#include "codecs/palette_quantizer.h"
+#include "core/bytes.h"
+#include "core/pixel_rows.h"
+
+namespace tl {
+
+// How the 8-bit sheet PNG (the package's "sprite.png", Save Image) is stored. The default is
+// the plain PNG written before these choices existed, byte for byte.
+struct SheetImageForm {
+    // The smallest lossless PNG (EncodePngOptimized): slower to write, same pixels.
+    bool optimize = false;
+    // Lossy: the sheet reduced to a palette first (EncodePalettePng), then stored as optimize
+    // stores it, whether or not optimize is set.
+    std::optional<PaletteOptions> palette;
+
+    bool plain() const { return !optimize && !palette; }
+};
+
+// The sheet's 8-bit PNG in that form. Throws tl::Error for an empty sheet and for a palette
+// that cannot reach its minimum quality.
+Bytes EncodeSheetPng(const PixelRows& sheet, const SheetImageForm& form);
+
+}  // namespace tl
