@@ -12,12 +12,6 @@
 
 namespace tl {
 
-struct SheetSize {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    bool operator==(const SheetSize&) const = default;
-};
-
 // The steps a user can take on a sheet. Each keeps only what it needs to go both ways; a
 // sprite's pixels live in the document, or in the step only while the step has them out.
 

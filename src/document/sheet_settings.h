@@ -15,4 +15,16 @@ struct SheetSettings {
     bool operator==(const SheetSettings&) const = default;
 };
 
+struct SheetSize {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    bool operator==(const SheetSize&) const = default;
+};
+
+// What the New and Project Properties dialog hands over when confirmed.
+struct SheetProperties {
+    SheetSize size;
+    SheetSettings settings;
+};
+
 }  // namespace tl

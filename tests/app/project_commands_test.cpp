@@ -268,9 +268,9 @@ TEST_F(ProjectCommandsTest, PromptOfNewAndOpenStopsWhenTheChangesWereNotSaved) {
         (c.viaOpen ? form->LoadPrj : form->MakeNew)->trigger();
         EXPECT_TRUE(ui.AllAnswersUsed());
         EXPECT_EQ(doc().SpriteCount(), 1);
+        // Discarding only counts once something replaced the changes.
         const bool saved = c.answer == Answer::Yes && c.save && c.goesOn;
-        const bool discarded = c.viaOpen && c.answer == Answer::No;
-        EXPECT_EQ(doc().Modified, !(saved || discarded));
+        EXPECT_EQ(doc().Modified, !saved);
         if (saved) {
             EXPECT_EQ(form->StatusText(), "Tessaloom Demo v1.1: saved.tlp");
         }
