@@ -196,6 +196,7 @@ void SheetEditor::AddSprites() {
 
     // Before any file is read: even a load that fails at its first file counts as a change.
     document_.SetModified(true);
+    const std::optional<int> selectedBefore = document_.SelectedIndex();
     const SheetSize before{document_.ZoneW(), document_.ZoneH()};
     const int first = document_.SpriteCount();
     if (listener_) listener_->LoadStarted();
@@ -210,12 +211,13 @@ void SheetEditor::AddSprites() {
         failure = std::current_exception();
     }
     if (listener_) listener_->LoadFinished();
+    if (document_.SpriteCount() > 0) Select(document_.SpriteCount() - 1);
     const int added = document_.SpriteCount() - first;
     if (added > 0) {
         history_.Record(std::make_unique<AddSpritesEdit>(first, added, before,
-                                                         SheetSize{document_.ZoneW(), document_.ZoneH()}));
+                                                         SheetSize{document_.ZoneW(), document_.ZoneH()}),
+                        selectedBefore);
     }
-    if (document_.SpriteCount() > 0) Select(document_.SpriteCount() - 1);
     if (failure) std::rethrow_exception(failure);
 }
 

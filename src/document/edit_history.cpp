@@ -9,21 +9,26 @@ EditHistory::EditHistory(SheetDocument& document) : document_(document) { Reset(
 EditHistory::~EditHistory() = default;
 
 void EditHistory::Do(std::unique_ptr<EditCommand> command) {
+    const std::optional<int> selectedBefore = document_.SelectedIndex();
     command->Apply(document_);
-    push(std::move(command));
+    push(std::move(command), selectedBefore);
 }
 
-void EditHistory::Record(std::unique_ptr<EditCommand> command) { push(std::move(command)); }
+void EditHistory::Record(std::unique_ptr<EditCommand> command, std::optional<int> selectedBefore) {
+    push(std::move(command), selectedBefore);
+}
 
-void EditHistory::push(std::unique_ptr<EditCommand> command) {
+void EditHistory::push(std::unique_ptr<EditCommand> command, std::optional<int> selectedBefore) {
     if (position_ < steps_.size()) {
         steps_.erase(steps_.begin() + std::ptrdiff_t(position_), steps_.end());
         if (saved_ && *saved_ > position_) saved_.reset();
     }
     // A step that the saved file holds stays whole, so undoing to it still finds the file's state.
     const bool mayMerge = mergeOpen_ && position_ > 0 && saved_ != position_;
-    if (!mayMerge || !steps_[position_ - 1]->MergeWith(*command)) {
-        steps_.push_back(std::move(command));
+    if (mayMerge && steps_[position_ - 1].command->MergeWith(*command)) {
+        steps_[position_ - 1].selectedAfter = document_.SelectedIndex();
+    } else {
+        steps_.push_back({std::move(command), selectedBefore, document_.SelectedIndex()});
         ++position_;
     }
     mergeOpen_ = true;
@@ -32,15 +37,19 @@ void EditHistory::push(std::unique_ptr<EditCommand> command) {
 }
 
 std::string EditHistory::UndoName() const {
-    return CanUndo() ? steps_[position_ - 1]->Name() : std::string();
+    return CanUndo() ? steps_[position_ - 1].command->Name() : std::string();
 }
 
-std::string EditHistory::RedoName() const { return CanRedo() ? steps_[position_]->Name() : std::string(); }
+std::string EditHistory::RedoName() const {
+    return CanRedo() ? steps_[position_].command->Name() : std::string();
+}
 
 void EditHistory::Undo() {
     if (!CanUndo()) return;
     mergeOpen_ = false;
-    steps_[position_ - 1]->Revert(document_);
+    const Step& step = steps_[position_ - 1];
+    step.command->Revert(document_);
+    document_.SelectSprite(step.selectedBefore);
     --position_;
     followSavedStep();
     changed();
@@ -49,7 +58,9 @@ void EditHistory::Undo() {
 void EditHistory::Redo() {
     if (!CanRedo()) return;
     mergeOpen_ = false;
-    steps_[position_]->Apply(document_);
+    const Step& step = steps_[position_];
+    step.command->Apply(document_);
+    document_.SelectSprite(step.selectedAfter);
     ++position_;
     followSavedStep();
     changed();

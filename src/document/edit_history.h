@@ -15,7 +15,8 @@ class SheetDocument;
 
 // The undo stack of one document. The document's Modified follows the stack: it is false
 // exactly at the step that was last saved (or at the start of a fresh history of an
-// unmodified document).
+// unmodified document). Each step also brings back the selection it found or left, so that
+// what is undone or redone is the current sprite.
 class EditHistory {
 public:
     explicit EditHistory(SheetDocument& document);
@@ -26,8 +27,9 @@ public:
     // Applies the command and makes it the newest step (or folds it into the newest one);
     // whatever could be redone is gone.
     void Do(std::unique_ptr<EditCommand> command);
-    // The same for a command whose change the document already holds.
-    void Record(std::unique_ptr<EditCommand> command);
+    // The same for a command whose change the document already holds; selectedBefore is
+    // the selection before that change.
+    void Record(std::unique_ptr<EditCommand> command, std::optional<int> selectedBefore);
     // The next command starts a step of its own, even one that could fold into the last.
     void EndMerging() { mergeOpen_ = false; }
 
@@ -49,12 +51,17 @@ public:
     void SetOnChanged(std::function<void()> onChanged) { onChanged_ = std::move(onChanged); }
 
 private:
-    void push(std::unique_ptr<EditCommand> command);
+    struct Step {
+        std::unique_ptr<EditCommand> command;
+        std::optional<int> selectedBefore, selectedAfter;
+    };
+
+    void push(std::unique_ptr<EditCommand> command, std::optional<int> selectedBefore);
     void followSavedStep();
     void changed();
 
     SheetDocument& document_;
-    std::vector<std::unique_ptr<EditCommand>> steps_;
+    std::vector<Step> steps_;
     std::size_t position_ = 0;  // steps_[0, position_) are done
     std::optional<std::size_t> saved_;
     bool mergeOpen_ = false;

@@ -16,27 +16,20 @@ void AddSpritesEdit::Apply(SheetDocument& document) {
 }
 
 void AddSpritesEdit::Revert(SheetDocument& document) {
-    // Taking sprites out clears the selection; one of the older sprites keeps it.
-    const std::optional<int> selected = document.SelectedIndex();
     removed_.resize(std::size_t(count_));
     for (int i = count_ - 1; i >= 0; --i) removed_[std::size_t(i)] = document.TakeSprite(first_ + i);
     document.ResizeSheet(before_.width, before_.height);
-    if (selected && *selected < first_) document.SelectSprite(selected);
 }
 
 std::string AddSpritesEdit::Name() const {
     return count_ == 1 ? std::string("Add Sprite") : "Add " + std::to_string(count_) + " Sprites";
 }
 
-void RemoveSpriteEdit::Apply(SheetDocument& document) {
-    selectedBefore_ = document.SelectedIndex();
-    removed_ = document.TakeSprite(index_);
-}
+void RemoveSpriteEdit::Apply(SheetDocument& document) { removed_ = document.TakeSprite(index_); }
 
 void RemoveSpriteEdit::Revert(SheetDocument& document) {
     document.InsertSprite(index_, std::move(removed_));
     removed_ = SpriteLayer{};
-    document.SelectSprite(selectedBefore_);
 }
 
 RenameSpriteEdit::RenameSpriteEdit(int index, std::string before, std::string after)

@@ -34,13 +34,11 @@ class RemoveSpriteEdit : public EditCommand {
 public:
     explicit RemoveSpriteEdit(int index) : index_(index) {}
     void Apply(SheetDocument& document) override;
-    // The sprite comes back at its place, and the selection as it was before the removal.
     void Revert(SheetDocument& document) override;
     std::string Name() const override { return "Remove Sprite"; }
 
 private:
     int index_;
-    std::optional<int> selectedBefore_;
     SpriteLayer removed_;
 };
 

@@ -81,7 +81,7 @@ TEST_P(EditRoundTrip, UndoAndRedoRestoreTheWholeDocument) {
 
     auto step = c.make(doc);
     if (c.alreadyApplied) {
-        history.Record(std::move(step));
+        history.Record(std::move(step), 1);
     } else {
         history.Do(std::move(step));
     }
@@ -226,7 +226,7 @@ TEST(EditHistory, TheHistoryHoldsNoCopyOfAnImageTheDocumentHolds) {
     EXPECT_EQ(doc.SelectedIndex(), 1);
 
     auto add = AddTwo(doc);
-    history.Record(std::move(add));
+    history.Record(std::move(add), doc.SelectedIndex());
     const Rgba* added = doc.Sprite(4).Image.data();
     history.Undo();
     history.Redo();
