@@ -1,5 +1,8 @@
 #include "dialogs/code_form.h"
 
+#include <algorithm>
+#include <utility>
+
 #include <QFont>
 #include <QPaintEvent>
 #include <QPainter>
@@ -11,8 +14,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <utility>
 
 #include "codecs/png_encoder.h"
 #include "core/error.h"

@@ -1,9 +1,10 @@
-#include "document/sheet_document.h"
-
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "document/sheet_document.h"
 
 namespace tl {
 namespace {
@@ -13,9 +14,7 @@ public:
     explicit Recorder(const SheetDocument& d) : doc(d) {}
     void SpriteAdded(int i) override { log.push_back("added " + std::to_string(i)); }
     void SpriteRemoved(int i) override { log.push_back("removed " + std::to_string(i)); }
-    void SpriteRenamed(int i) override {
-        log.push_back("renamed " + std::to_string(i) + " " + doc.Sprite(i).Name);
-    }
+    void SpriteRenamed(int i) override { log.push_back("renamed " + std::to_string(i) + " " + doc.Sprite(i).Name); }
     void SpriteMoved(int i) override { log.push_back("moved " + std::to_string(i)); }
     void SpritesCleared() override { log.push_back("cleared"); }
     void SheetResized() override { log.push_back("resized"); }
@@ -53,9 +52,9 @@ TEST(SheetDocument, TellsObserversEveryChangeInOrder) {
     doc.RemoveSprite(0);
     doc.SelectSprite(0);
     doc.ClearSprites();
-    EXPECT_EQ(rec.log, (std::vector<std::string>{"added 0", "added 1", "selected 1", "renamed 1 bee",
-                                                 "moved 0", "resized", "selected none", "removed 0",
-                                                 "selected 0", "selected none", "cleared"}));
+    EXPECT_EQ(rec.log, (std::vector<std::string>{"added 0", "added 1", "selected 1", "renamed 1 bee", "moved 0",
+                                                 "resized", "selected none", "removed 0", "selected 0", "selected none",
+                                                 "cleared"}));
     EXPECT_EQ(doc.ZoneW(), 100);
     EXPECT_EQ(doc.ZoneH(), 50);
     doc.RemoveObserver(&rec);
@@ -86,6 +85,62 @@ TEST(SheetDocument, KeepsDuplicateAndEmptyNames) {
     doc.AddSprite(RgbaImage(1, 1), "same.png", "");
     EXPECT_EQ(doc.SpriteCount(), 2);
     EXPECT_EQ(doc.Sprite(0).Name, doc.Sprite(1).Name);
+}
+
+}  // namespace
+}  // namespace tl
+
+namespace tl {
+namespace {
+
+// Which operations count as changes, and what the observers hear of the settings.
+TEST(SheetDocument, ChangesMarkItModifiedAndASelectionDoesNot) {
+    struct Step {
+        const char* what;
+        std::function<void(SheetDocument&)> run;
+        bool modifies;
+    };
+    const std::vector<Step> steps = {
+        {"select", [](SheetDocument& d) { d.SelectSprite(0); }, false},
+        {"same size", [](SheetDocument& d) { d.ResizeSheet(d.ZoneW(), d.ZoneH()); }, false},
+        {"same settings", [](SheetDocument& d) { d.SetSettings(d.Settings()); }, false},
+        {"resize", [](SheetDocument& d) { d.ResizeSheet(40, 40); }, true},
+        {"settings", [](SheetDocument& d) { d.SetSettings({3, "p-", "x:y;", false}); }, true},
+        {"rename", [](SheetDocument& d) { d.RenameSprite(0, "b"); }, true},
+        {"move", [](SheetDocument& d) { d.MoveSprite(0, 1, 2); }, true},
+        {"take", [](SheetDocument& d) { d.TakeSprite(0); }, true},
+        {"add", [](SheetDocument& d) { d.AddSprite(RgbaImage(1, 1), "c.png", "c"); }, true},
+    };
+    for (const Step& step : steps) {
+        SheetDocument doc;
+        doc.AddSprite(RgbaImage(2, 2), "a.png", "a");
+        doc.SetModified(false);
+        step.run(doc);
+        EXPECT_EQ(doc.Modified, step.modifies) << step.what;
+    }
+}
+
+TEST(SheetDocument, TellsOfSettingsAndOfAMoveBeforeAndAfterIt) {
+    struct Log : DocumentObserver {
+        explicit Log(const SheetDocument& d) : doc(d) {}
+        void SpriteMoving(int i) override { lines.push_back("moving from " + std::to_string(doc.Sprite(i).X)); }
+        void SpriteMoved(int i) override { lines.push_back("moved to " + std::to_string(doc.Sprite(i).X)); }
+        void SettingsChanged() override { lines.push_back("settings " + doc.Class); }
+        void ModifiedChanged() override { lines.push_back(doc.Modified ? "modified" : "saved"); }
+        const SheetDocument& doc;
+        std::vector<std::string> lines;
+    };
+    SheetDocument doc;
+    doc.AddSprite(RgbaImage(2, 2), "a.png", "a");
+    doc.SetModified(false);
+    Log log(doc);
+    doc.AddObserver(&log);
+    doc.MoveSprite(0, 7, 0);
+    doc.SetSettings({0, "k-", "", true});
+    doc.SetModified(false);
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{"moving from 0", "modified", "moved to 7", "settings k-", "saved"}));
+    doc.RemoveObserver(&log);
 }
 
 }  // namespace
