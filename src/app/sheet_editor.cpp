@@ -22,7 +22,6 @@ constexpr const char* kPictureFilter =
     "Tagged Image File Format (*.tif;*.tiff)|*.tif;*.tiff|"
     "Graphics Interchange Format (*.gif)|*.gif";
 
-constexpr int kPositionLimit = 2048;
 constexpr int kDialogSizeMin = 8;
 
 // Positions are 32-bit, as in project files; a step past the limit wraps.
@@ -253,8 +252,8 @@ void SheetEditor::MoveSelectedToFields(int fieldX, int fieldY) {
     const std::optional<int> index = document_.SelectedIndex();
     if (!index) return;
     const SpriteLayer& s = document_.Sprite(*index);
-    moveSelected(FieldValue(fieldX, s.X, -kPositionLimit, kPositionLimit),
-                 FieldValue(fieldY, s.Y, -kPositionLimit, kPositionLimit), MoveGesture::Fields);
+    moveSelected(FieldValue(fieldX, s.X, -kPositionFieldLimit, kPositionFieldLimit),
+                 FieldValue(fieldY, s.Y, -kPositionFieldLimit, kPositionFieldLimit), MoveGesture::Fields);
 }
 
 void SheetEditor::StepSelected(ArrowStep step) {

@@ -57,7 +57,6 @@ public:
     const SheetDocument& Document() const { return document_; }
     const GridSettings& Grid() const { return grid_; }
     SheetView& View() { return view_; }
-    const EditHistory& History() const { return history_; }
     CommandState State() const;
     void SetListener(SheetEditorListener* listener) { listener_ = listener; }
 

@@ -38,8 +38,6 @@
 namespace tl {
 namespace {
 
-constexpr int kPositionLimit = 2048;
-
 // A flat, non-clickable caption bar over a group of controls.
 QLabel* CaptionBar(const char* text, QWidget* parent) {
     auto* bar = new QLabel(QString::fromUtf8(text), parent);
@@ -249,8 +247,8 @@ QWidget* TMainForm::buildSpritePanel() {
     wireButton(MoveRight, [this] { editor_.StepSelected(ArrowStep::Right); });
     wireButton(MoveDown, [this] { editor_.StepSelected(ArrowStep::Down); });
 
-    PosX = NumberField("PosX", -kPositionLimit, kPositionLimit, 0, panel);
-    PosY = NumberField("PosY", -kPositionLimit, kPositionLimit, 0, panel);
+    PosX = NumberField("PosX", -kPositionFieldLimit, kPositionFieldLimit, 0, panel);
+    PosY = NumberField("PosY", -kPositionFieldLimit, kPositionFieldLimit, 0, panel);
     connect(PosX, &QSpinBox::valueChanged, this, [this] { RunCommand([this] { PosChange(); }); });
     connect(PosY, &QSpinBox::valueChanged, this, [this] { RunCommand([this] { PosChange(); }); });
 

@@ -9,14 +9,13 @@
 #include <QToolButton>
 #include <algorithm>
 
+#include "app/app_settings.h"
 #include "app/sheet_zone.h"
 #include "app/sprites_form.h"
 #include "dialogs/load_form.h"
 
 namespace tl {
 namespace {
-
-constexpr int kPositionLimit = 2048;
 
 // "Undo Move", or plain "Undo" when there is nothing to undo.
 QString StepCaption(const char* verb, const std::string& step) {
@@ -52,8 +51,8 @@ void TMainForm::SetStatusText(const std::string& text) { Status->setText(QString
 void TMainForm::showPosition(const SpriteLayer& sprite) {
     // The fields show what they can; what they show stands for the real position.
     const QSignalBlocker blockX(PosX), blockY(PosY);
-    PosX->setValue(std::clamp(sprite.X, -kPositionLimit, kPositionLimit));
-    PosY->setValue(std::clamp(sprite.Y, -kPositionLimit, kPositionLimit));
+    PosX->setValue(std::clamp(sprite.X, -kPositionFieldLimit, kPositionFieldLimit));
+    PosY->setValue(std::clamp(sprite.Y, -kPositionFieldLimit, kPositionFieldLimit));
 }
 
 void TMainForm::setSizeFields(int width, int height) {
