@@ -81,6 +81,29 @@ void Tiles(QPainter& p, qreal x, qreal y, qreal side) {
     }
 }
 
+// A half turn with an arrow head, pointing back (undo) or, mirrored, forward (redo).
+void TurnArrow(QPainter& p, bool forward) {
+    if (forward) {
+        p.translate(kSide, 0);
+        p.scale(-1, 1);
+    }
+    QPainterPath turn;
+    turn.moveTo(8, 12);
+    turn.cubicTo(QPointF(14, 4), QPointF(28, 6), QPointF(26, 18));
+    turn.cubicTo(QPointF(25, 24), QPointF(19, 27), QPointF(13, 26));
+    p.setPen(QPen(kBlue, 3.5, Qt::SolidLine, Qt::RoundCap));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(turn);
+    QPainterPath head;
+    head.moveTo(3, 5);
+    head.lineTo(13, 8);
+    head.lineTo(5, 16);
+    head.closeSubpath();
+    p.setPen(QPen(kInk, 1));
+    p.setBrush(kBlue);
+    p.drawPath(head);
+}
+
 void Draw(QPainter& p, AppIcon icon) {
     switch (icon) {
         case AppIcon::NewSheet:
@@ -199,6 +222,12 @@ void Draw(QPainter& p, AppIcon icon) {
             break;
         case AppIcon::Sprite:
             Tiles(p, 2, 2, 28);
+            break;
+        case AppIcon::Undo:
+            TurnArrow(p, false);
+            break;
+        case AppIcon::Redo:
+            TurnArrow(p, true);
             break;
     }
 }

@@ -28,6 +28,8 @@ enum class AppIcon {
     ArrowRight,
     Info,
     Sprite,
+    Undo,
+    Redo,
 };
 
 // The small pictures of the menu entries, tool buttons and sprite rows, drawn once.

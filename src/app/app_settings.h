@@ -13,6 +13,9 @@ inline constexpr const char* kStatusPrefix = "Tessaloom Demo v1.1: ";
 // The status line after New (two blanks after the colon).
 inline constexpr const char* kNewSheetStatusText = "Tessaloom Demo v1.1:  Untitled CSS";
 
+// The position fields' range; a sprite beyond it shows the limit.
+inline constexpr int kPositionFieldLimit = 2048;
+
 // The maker's two addresses that the Help menu and the About box open.
 inline constexpr const char* kWebsiteAddress = "https://tessaloom.org/";
 inline constexpr const char* kFacebookAddress = "https://www.facebook.com/tessaloom";

@@ -13,13 +13,17 @@ QImage WrapForPainting(const RgbaImage& image) {
                   qsizetype(image.width()) * qsizetype(sizeof(Rgba)), QImage::Format_RGBA8888);
 }
 
-SheetZone::SheetZone(SheetView& view, const GridSettings& grid, QWidget* parent)
-    : QWidget(parent), view_(view), grid_(grid) {
+SheetZone::SheetZone(SheetView& view, SheetDocument& document, const GridSettings& grid, QWidget* parent)
+    : QWidget(parent), view_(view), document_(document), grid_(grid) {
     setObjectName(QStringLiteral("Zone"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     // Moves without a button release the drag; they arrive only with tracking on.
     setMouseTracking(true);
+    document_.AddObserver(this);
+    SheetResized();
 }
+
+SheetZone::~SheetZone() { document_.RemoveObserver(this); }
 
 void SheetZone::RequestRedraw() {
     ++requests_;
@@ -27,8 +31,8 @@ void SheetZone::RequestRedraw() {
     update();
 }
 
-void SheetZone::SheetSizeChanged(int width, int height) {
-    setFixedSize(std::max(width, 0), std::max(height, 0));
+void SheetZone::SheetResized() {
+    setFixedSize(std::max(document_.ZoneW(), 0), std::max(document_.ZoneH(), 0));
     dirty_ = true;
     update();
 }

@@ -4,6 +4,8 @@
 #include <QWidget>
 #include <functional>
 
+#include "document/document_observer.h"
+#include "document/sheet_document.h"
 #include "render/grid.h"
 #include "render/sheet_view.h"
 
@@ -15,19 +17,18 @@ namespace tl {
 QImage WrapForPainting(const RgbaImage& image);
 
 // The sheet view: shows the picture that SheetView renders, at 1:1, exactly the sheet's size.
-// It renders only when asked to (a redraw request) and when its size changed; everything else
-// that changes the document shows at the next request.
-class SheetZone : public QWidget {
+// It watches the document and asks itself for a redraw at every change; the picture is then
+// rendered once, at the next RenderIfDirty or paint.
+class SheetZone : public QWidget, private DocumentObserver {
 public:
     using MouseDown = std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, QPoint)>;
     using MouseMove = std::function<void(Qt::MouseButtons, Qt::KeyboardModifiers, QPoint)>;
 
-    SheetZone(SheetView& view, const GridSettings& grid, QWidget* parent = nullptr);
+    SheetZone(SheetView& view, SheetDocument& document, const GridSettings& grid, QWidget* parent = nullptr);
+    ~SheetZone() override;
 
     // Asks for a new picture; it is rendered once by the next RenderIfDirty or paint.
     void RequestRedraw();
-    // The sheet took a new size: the picture is made anew at that size.
-    void SheetSizeChanged(int width, int height);
     // Renders the picture if a request or a size change is pending, and repaints the parts
     // that changed. Throws what rendering throws.
     void RenderIfDirty();
@@ -43,7 +44,15 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    void SpriteAdded(int) override { RequestRedraw(); }
+    void SpriteRemoved(int) override { RequestRedraw(); }
+    void SpriteMoved(int) override { RequestRedraw(); }
+    void SpritesCleared() override { RequestRedraw(); }
+    void SheetResized() override;
+    void SelectionChanged() override { RequestRedraw(); }
+
     SheetView& view_;
+    SheetDocument& document_;
     const GridSettings& grid_;
     QImage picture_;
     bool dirty_ = true;

@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -34,11 +33,10 @@
 #include "dialogs/guarded_command.h"
 #include "dialogs/load_form.h"
 #include "dialogs/new_form.h"
+#include "project/project_file.h"
 
 namespace tl {
 namespace {
-
-constexpr int kPositionLimit = 2048;
 
 // A flat, non-clickable caption bar over a group of controls.
 QLabel* CaptionBar(const char* text, QWidget* parent) {
@@ -70,14 +68,16 @@ QSpinBox* NumberField(const char* name, int minimum, int maximum, int value, QWi
 }  // namespace
 
 TMainForm::TMainForm(UserInteraction& ui, AppEnvironment environment, QWidget* parent)
-    : QMainWindow(parent), ui_(ui), environment_(std::move(environment)), view_(document_) {
+    : QMainWindow(parent), ui_(ui), environment_(std::move(environment)), editor_(ui) {
     FormCreate();
 }
 
 TMainForm::~TMainForm() {
-    // The widgets go after the document; nothing may reach the document through them then.
+    // The widgets would go after the editor; nothing may reach the document through them then.
     destroying_ = true;
-    document_.RemoveObserver(this);
+    editor_.SetListener(nullptr);
+    editor_.Document().RemoveObserver(this);
+    delete ScrollBox1;  // the sheet view observes the document
 }
 
 void TMainForm::FormCreate() {
@@ -90,7 +90,8 @@ void TMainForm::FormCreate() {
 
     // Document, grid and view start with their own defaults: a vertical 512 x 512 sheet
     // without padding, class prefix or extra code; 32 x 32 grid cells.
-    document_.AddObserver(this);
+    editor_.Document().AddObserver(this);
+    editor_.SetListener(this);
     spriteIcon_ = MakeIcon(AppIcon::Sprite);
 
     buildMenus();
@@ -104,12 +105,10 @@ void TMainForm::FormCreate() {
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
     ScrollBox1->setWidgetResizable(false);
     ScrollBox1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Zone = new SheetZone(view_, grid_);
-    Zone->SheetSizeChanged(document_.ZoneW(), document_.ZoneH());
+    Zone = new SheetZone(editor_.View(), editor_.Document(), editor_.Grid());
     Zone->SetMouseHandlers(
-        [this](Qt::MouseButton, Qt::KeyboardModifiers, QPoint point) {
-            RunCommand([this, point] { ZoneMouseDown(point); });
-        },
+        // Every press starts the measure of the next drag step.
+        [this](Qt::MouseButton, Qt::KeyboardModifiers, QPoint point) { lastPoint_ = point; },
         [this](Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPoint point) {
             RunCommand([this, buttons, modifiers, point] { ZoneMouseMove(buttons, modifiers, point); });
         });
@@ -126,26 +125,19 @@ void TMainForm::FormCreate() {
 
     // Nothing to edit before New or Open.
     SpritePanel->hide();
-    LayerPanel->hide();
-    SavePrj->setEnabled(false);
-    InsertLayer->setEnabled(false);
-    DelLayerItem->setEnabled(false);
-    ProjectOptions->setEnabled(false);
-    AddLayer->setEnabled(false);
-    DelLayer->setEnabled(false);
+    UpdateCommands();
 
     GridBox = new TGridBox(ui_, this);
-    connect(GridBox, &TGridBox::noBackgroundChanged, this, [this](bool none) { grid_.NoBackground = none; });
+    connect(GridBox, &TGridBox::noBackgroundChanged, this,
+            [this](bool none) { RunCommand([this, none] { editor_.SetNoBackground(none); }); });
     const auto setStatus = [this](const std::string& text) { SetStatusText(text); };
-    SpritesBox = new TSpritesBox(document_, ui_, setStatus, this);
-    CodeBox = new TCodeBox(document_, ui_, setStatus, this);
+    SpritesBox = new TSpritesBox(editor_.Document(), ui_, setStatus, this);
+    CodeBox = new TCodeBox(editor_.Document(), ui_, setStatus, this);
     NewBox = new TNewBox(this);
-    connect(NewBox, &TNewBox::verticalChanged, this,
-            [this](bool vertical) { document_.Vertical = vertical; });
     connect(NewBox, &TNewBox::gridRequested, this, [this] { RunCommand([this] { ConfigGridClick(); }); });
     LoadBox = new TLoadBox(this);
     AboutBox = new TAboutBox(
-        ApplicationPicture(), [this] { RunCommand([this] { OpenWWWClick(); }); }, this);
+        ApplicationPicture(), [this] { RunCommand([this] { ui_.OpenAddress(kWebsiteAddress); }); }, this);
 
     resize(702, 506);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -180,26 +172,35 @@ void TMainForm::buildMenus() {
                          AppIcon::NewSheet, [this] { MakeNewClick(); });
     FileMenu->addSeparator();
     SavePrj = addCommand(FileMenu, "SavePrj", "Save Project", QKeySequence(), AppIcon::SaveProject,
-                         [this] { SavePrjClick(); });
+                         [this] { editor_.SaveProject(); });
     LoadPrj = addCommand(FileMenu, "LoadPrj", "Open Project", QKeySequence(), AppIcon::OpenProject,
                          [this] { LoadPrjClick(); });
     FileMenu->addSeparator();
     ExportCSSCode =
         addCommand(FileMenu, "ExportCSSCode", "Export &CSS/HTML Code", QKeySequence(Qt::CTRL | Qt::Key_H),
-                   AppIcon::Code, [this] { ExportCSSCodeClick(); });
+                   AppIcon::Code, [this] { CodeBox->Open(); });
     ExportZIPPack =
         addCommand(FileMenu, "ExportZIPPack", "Export &ZIP Archive", QKeySequence(Qt::CTRL | Qt::Key_Z),
-                   AppIcon::Zip, [this] { ExportZIPPackClick(); });
+                   AppIcon::Zip, [this] { editor_.ExportZipPackage(); });
     ExportImage =
         addCommand(FileMenu, "ExportImage", "&Export sprite sheet", QKeySequence(Qt::CTRL | Qt::Key_S),
-                   AppIcon::ExportImage, [this] { ExportImageClick(); });
+                   AppIcon::ExportImage, [this] { SpritesBox->Execute(); });
     FileMenu->addSeparator();
     CloseApp = addCommand(FileMenu, "CloseApp", "&Quit", QKeySequence(Qt::CTRL | Qt::Key_Q), AppIcon::Quit,
-                          [this] { CloseAppClick(); });
-    connect(FileMenu, &QMenu::aboutToShow, this, [this] { RunCommand([this] { FileMenuClick(); }); });
+                          [this] { close(); });
+    connect(FileMenu, &QMenu::aboutToShow, this, [this] { UpdateCommands(); });
 
+    // Ctrl+Z stays with Export ZIP Archive; inside a text field it still undoes the typing,
+    // because the field takes the standard undo keys before any window shortcut.
+    UndoItem = addCommand(EditMenu, "UndoItem", "Undo", QKeySequence(Qt::ALT | Qt::Key_Backspace),
+                          AppIcon::Undo, [this] { editor_.Undo(); });
+    RedoItem = addCommand(EditMenu, "RedoItem", "Redo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                          AppIcon::Redo, [this] { editor_.Redo(); });
+    RedoItem->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    EditMenu->addSeparator();
     InsertLayer = addCommand(EditMenu, "InsertLayer", "&Add Sprite Layer", QKeySequence(Qt::CTRL | Qt::Key_I),
-                             AppIcon::AddSprite, [this] { InsertLayerClick(); });
+                             AppIcon::AddSprite, [this] { editor_.AddSprites(); });
     DelLayerItem =
         addCommand(EditMenu, "DelLayerItem", "&Remove Sprite Layer", QKeySequence(Qt::CTRL | Qt::Key_D),
                    AppIcon::RemoveSprite, [this] { DelLayerClick(); });
@@ -210,17 +211,17 @@ void TMainForm::buildMenus() {
                                 AppIcon::Properties, [this] { ProjectOptionsClick(); });
     EditMenu->addSeparator();
     MenuItem3 = addCommand(EditMenu, "MenuItem3", "Open Calculator", QKeySequence(), AppIcon::Calculator,
-                           [this] { MenuItem3Click(); });
+                           [this] { ui_.StartCalculator(); });
 
     OpenHelp = addCommand(HelpMenu, "OpenHelp", "Show &Help...", QKeySequence(Qt::Key_F1), AppIcon::Help,
                           [this] { OpenHelpClick(); });
     ShowAboutBox = addCommand(HelpMenu, "ShowAboutBox", "About...", QKeySequence(), AppIcon::About,
-                              [this] { ShowAboutBoxClick(); });
+                              [this] { ui_.RunModal(*AboutBox); });
     HelpMenu->addSeparator();
     OpenWWW = addCommand(HelpMenu, "OpenWWW", "Website", QKeySequence(), AppIcon::Website,
-                         [this] { OpenWWWClick(); });
+                         [this] { ui_.OpenAddress(kWebsiteAddress); });
     OpenFB = addCommand(HelpMenu, "OpenFB", "&Facebook", QKeySequence(), AppIcon::Facebook,
-                        [this] { OpenFBClick(); });
+                        [this] { ui_.OpenAddress(kFacebookAddress); });
 }
 
 QWidget* TMainForm::buildSpritePanel() {
@@ -233,21 +234,23 @@ QWidget* TMainForm::buildSpritePanel() {
     NameBox->setToolTip(
         QStringLiteral("The sprite's name becomes its CSS class name, so it cannot start with a digit"));
     NameBox->installEventFilter(this);
-    connect(NameBox, &QLineEdit::textChanged, this, [this] { RunCommand([this] { NameBoxChange(); }); });
+    connect(NameBox, &QLineEdit::textChanged, this, [this](const QString& text) {
+        RunCommand([this, text] { editor_.RenameSelected(text.toStdString()); });
+    });
 
     MoveUp = IconButton(AppIcon::ArrowUp, "MoveUp", "Move up by one grid cell", panel);
     MoveLeft = IconButton(AppIcon::ArrowLeft, "MoveLeft", "Move left by one grid cell", panel);
     MoveRight = IconButton(AppIcon::ArrowRight, "MoveRight", "Move right by one grid cell", panel);
     MoveDown = IconButton(AppIcon::ArrowDown, "MoveDown", "Move down by one grid cell", panel);
-    wireButton(MoveUp, [this] { MoveUpClick(); });
-    wireButton(MoveLeft, [this] { MoveLeftClick(); });
-    wireButton(MoveRight, [this] { MoveRightClick(); });
-    wireButton(MoveDown, [this] { MoveDownClick(); });
+    wireButton(MoveUp, [this] { editor_.StepSelected(ArrowStep::Up); });
+    wireButton(MoveLeft, [this] { editor_.StepSelected(ArrowStep::Left); });
+    wireButton(MoveRight, [this] { editor_.StepSelected(ArrowStep::Right); });
+    wireButton(MoveDown, [this] { editor_.StepSelected(ArrowStep::Down); });
 
-    PosX = NumberField("PosX", -kPositionLimit, kPositionLimit, 0, panel);
-    PosY = NumberField("PosY", -kPositionLimit, kPositionLimit, 0, panel);
-    connect(PosX, &QSpinBox::valueChanged, this, [this] { RunCommand([this] { PosXChange(); }); });
-    connect(PosY, &QSpinBox::valueChanged, this, [this] { RunCommand([this] { PosYChange(); }); });
+    PosX = NumberField("PosX", -kPositionFieldLimit, kPositionFieldLimit, 0, panel);
+    PosY = NumberField("PosY", -kPositionFieldLimit, kPositionFieldLimit, 0, panel);
+    connect(PosX, &QSpinBox::valueChanged, this, [this] { RunCommand([this] { PosChange(); }); });
+    connect(PosY, &QSpinBox::valueChanged, this, [this] { RunCommand([this] { PosChange(); }); });
 
     DelSprite = new QPushButton(MakeIcon(AppIcon::RemoveSprite), QStringLiteral("Delete Sprite"), panel);
     DelSprite->setObjectName(QStringLiteral("DelSprite"));
@@ -289,10 +292,13 @@ QWidget* TMainForm::buildSheetPanel() {
     panel->setObjectName(QStringLiteral("LayerPanel"));
     panel->setFixedWidth(177);
 
-    ZoneW = NumberField("ZoneW", kSheetSizeFieldMin, kSheetSizeFieldMax, document_.ZoneW(), panel);
-    ZoneH = NumberField("ZoneH", kSheetSizeFieldMin, kSheetSizeFieldMax, document_.ZoneH(), panel);
-    connect(ZoneW, &QSpinBox::valueChanged, this, [this] { RunCommand([this] { ZoneWChange(); }); });
-    connect(ZoneH, &QSpinBox::valueChanged, this, [this] { RunCommand([this] { ZoneHChange(); }); });
+    ZoneW = NumberField("ZoneW", kSheetSizeFieldMin, kSheetSizeFieldMax, editor_.Document().ZoneW(), panel);
+    ZoneH = NumberField("ZoneH", kSheetSizeFieldMin, kSheetSizeFieldMax, editor_.Document().ZoneH(), panel);
+    const auto resize = [this] {
+        RunCommand([this] { editor_.ResizeToFields(ZoneW->value(), ZoneH->value()); });
+    };
+    connect(ZoneW, &QSpinBox::valueChanged, this, resize);
+    connect(ZoneH, &QSpinBox::valueChanged, this, resize);
 
     LayerList = new QListWidget(panel);
     LayerList->setObjectName(QStringLiteral("LayerList"));
@@ -311,7 +317,7 @@ QWidget* TMainForm::buildSheetPanel() {
     DelLayer = IconButton(AppIcon::RemoveSprite, "DelLayer", "Remove Sprite Layer", tools);
     tools->addWidget(AddLayer);
     tools->addWidget(DelLayer);
-    wireButton(AddLayer, [this] { InsertLayerClick(); });
+    wireButton(AddLayer, [this] { editor_.AddSprites(); });
     wireButton(DelLayer, [this] { DelLayerClick(); });
 
     auto* size = new QGridLayout;
@@ -330,56 +336,9 @@ QWidget* TMainForm::buildSheetPanel() {
     return panel;
 }
 
-void TMainForm::RunCommand(const std::function<void()>& command) {
-    if (destroying_) return;
-    ++commandDepth_;
-    RunGuarded(ui_, command);
-    // Render once when the outermost command ends, so a failure to render is reported too.
-    if (commandDepth_ == 1) RunGuarded(ui_, [this] { Zone->RenderIfDirty(); });
-    --commandDepth_;
-}
-
-std::string TMainForm::StatusText() const { return Status->text().toStdString(); }
-
-void TMainForm::SetStatusText(const std::string& text) { Status->setText(QString::fromStdString(text)); }
-
-// ---- enabling ------------------------------------------------------------------------------
-
-void TMainForm::FileMenuClick() {
-    if (document_.SpriteCount() == 0) {
-        ExportCSSCode->setEnabled(false);
-        ExportZIPPack->setEnabled(false);
-        ExportImage->setEnabled(false);
-    } else {
-        ExportCSSCode->setEnabled(true);
-        ExportZIPPack->setEnabled(true);
-        ExportImage->setEnabled(true);
-        // Nothing disables it again: a sheet once seen with sprites can always be saved.
-        SavePrj->setEnabled(true);
-    }
-}
-
-void TMainForm::enableSheetCommands() {
-    AddLayer->setEnabled(true);
-    InsertLayer->setEnabled(true);
-    ProjectOptions->setEnabled(true);
-}
-
 // ---- closing -------------------------------------------------------------------------------
 
-void TMainForm::CloseAppClick() { close(); }
-
-bool TMainForm::FormCloseQuery() {
-    switch (AskToSaveChanges()) {
-        case Answer::Cancel:
-            return false;
-        case Answer::Yes:
-            return SavePrjClick();
-        case Answer::No:
-            break;
-    }
-    return true;
-}
+bool TMainForm::FormCloseQuery() { return editor_.MayDiscardChanges(); }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     // A save that fails is reported and keeps the window open, as a cancelled one does.
@@ -391,98 +350,6 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     }
     event->accept();
     emit closed();
-}
-
-// ---- small commands ------------------------------------------------------------------------
-
-void TMainForm::OpenHelpClick() {
-    const QString folder = environment_.programFolder.empty()
-                               ? QCoreApplication::applicationDirPath()
-                               : QString::fromStdString(environment_.programFolder);
-    for (const char* candidate : kHelpFileCandidates) {
-        const QString help = QDir::cleanPath(folder + QLatin1Char('/') + QString::fromUtf8(candidate));
-        if (QFileInfo(help).isFile()) {
-            ui_.OpenDocument(help.toStdString());
-            return;
-        }
-    }
-    ui_.ShowMessage("App component missing",
-                    "Missing help file! I can't find the \"tessaloom.chm\"\r"
-                    "Well it could be worse,but I guess you should reinstall program.",
-                    MessageIcon::Information);
-}
-
-void TMainForm::OpenWWWClick() { ui_.OpenAddress(kWebsiteAddress); }
-
-void TMainForm::OpenFBClick() { ui_.OpenAddress(kFacebookAddress); }
-
-void TMainForm::MenuItem3Click() { ui_.StartCalculator(); }
-
-void TMainForm::ShowAboutBoxClick() { ui_.RunModal(*AboutBox); }
-
-void TMainForm::InfoBntClick() {
-    ui_.ShowMessage(kApplicationTitle,
-                    "*You can move layers freely by holding CTRL and draging\r\r"
-                    "by holding mouse Left button.\r"
-                    "*When padding is set the grid is ignored when\r"
-                    "using a movement arrows above.",
-                    MessageIcon::None);
-}
-
-void TMainForm::ExportImageClick() { SpritesBox->Execute(); }
-
-void TMainForm::ExportCSSCodeClick() { CodeBox->Open(); }
-
-bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == NameBox && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (!NameBoxKeyPress(key->text(), key->key())) return true;
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
-// ---- the sprite list and the view follow the document ---------------------------------------
-
-void TMainForm::SpriteAdded(int index) {
-    auto* row = new QListWidgetItem(spriteIcon_, QString::fromStdString(document_.Sprite(index).Name));
-    row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    LayerList->insertItem(index, row);
-}
-
-void TMainForm::SpriteRemoved(int index) {
-    // Qt makes a neighbouring row current when the current one goes, and in single selection
-    // that selects it; a removal leaves no sprite selected, so that selection is undone
-    // before anyone hears of it.
-    QItemSelectionModel* selection = LayerList->selectionModel();
-    const QSignalBlocker block(selection);
-    delete LayerList->takeItem(index);
-    selection->clear();
-}
-
-void TMainForm::SpriteRenamed(int index) {
-    if (QListWidgetItem* row = LayerList->item(index))
-        row->setText(QString::fromStdString(document_.Sprite(index).Name));
-}
-
-void TMainForm::SpritesCleared() { LayerList->clear(); }
-
-void TMainForm::SheetResized() {
-    Zone->SheetSizeChanged(document_.ZoneW(), document_.ZoneH());
-    // The fields show the size as far as they can (a grown sheet may pass their 2048) without
-    // resizing the sheet back to what they show.
-    setSizeFields(document_.ZoneW(), document_.ZoneH());
-}
-
-void TMainForm::SelectionChanged() {
-    QItemSelectionModel* selection = LayerList->selectionModel();
-    const std::optional<int> index = document_.SelectedIndex();
-    if (!index) {
-        if (selection->hasSelection()) selection->clearSelection();
-        return;
-    }
-    const QModelIndex row = LayerList->model()->index(*index, 0);
-    if (selection->isSelected(row) && selection->selectedRows().size() == 1) return;
-    selection->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
 }
 
 }  // namespace tl

@@ -8,12 +8,9 @@
 #include <string>
 
 #include "app/app_icons.h"
+#include "app/sheet_editor.h"
 #include "dialogs/user_interaction.h"
 #include "document/document_observer.h"
-#include "document/sheet_document.h"
-#include "project/project_file.h"
-#include "render/grid.h"
-#include "render/sheet_view.h"
 
 class QAbstractButton;
 class QAction;
@@ -43,54 +40,29 @@ struct AppEnvironment {
     std::string programFolder;
 };
 
-// The main window: it owns the one sheet document, the grid settings and the view's picture
-// for the whole run, creates the other windows once, and runs every command of its menus
-// and panels. Commands reach dialogs, message boxes and desktop services only through
-// UserInteraction, so that each flow runs headless in tests.
-class TMainForm : public QMainWindow, private DocumentObserver {
+// The main window: it builds the widgets, creates the other windows once, and forwards its
+// menus, buttons and fields to the sheet editor, which runs the commands. The widgets mirror
+// the document and the editor's command state as they change.
+class TMainForm : public QMainWindow, private DocumentObserver, private SheetEditorListener {
     Q_OBJECT
 
 public:
     explicit TMainForm(UserInteraction& ui, AppEnvironment environment = {}, QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    SheetDocument& Document() { return document_; }
-    const GridSettings& Grid() const { return grid_; }
+    SheetEditor& Editor() { return editor_; }
+    SheetDocument& Document() { return editor_.Document(); }
+    const GridSettings& Grid() const { return editor_.Grid(); }
     std::string StatusText() const;
     void SetStatusText(const std::string& text);
 
     // Runs a command: a failure it throws goes to the general error report; afterwards the
-    // sheet view renders what the command asked for.
+    // sheet view renders what changed.
     void RunCommand(const std::function<void()>& command);
 
-    // Command handlers (the menus and buttons run them through RunCommand).
-    void MakeNewClick();
-    bool SavePrjClick();  // true when the project was written
-    void LoadPrjClick();
     // Open Project's work after its dialog: also how a project named on the command line opens.
     void OpenProject(const std::string& path);
-    void ExportCSSCodeClick();
-    void ExportZIPPackClick();
-    void ExportImageClick();
-    void CloseAppClick();
-    void InsertLayerClick();
-    void DelLayerClick();
-    void ConfigGridClick();
-    void ProjectOptionsClick();
-    void MenuItem3Click();
-    void OpenHelpClick();
-    void ShowAboutBoxClick();
-    void OpenWWWClick();
-    void OpenFBClick();
-    void InfoBntClick();
-    void FileMenuClick();
-    void MoveUpClick();
-    void MoveDownClick();
-    void MoveLeftClick();
-    void MoveRightClick();
 
-    // The unsaved-changes prompt: No, without asking, unless the sheet has sprites and changes.
-    Answer AskToSaveChanges();
     // The close request: true when the window may close.
     bool FormCloseQuery();
 
@@ -105,6 +77,8 @@ public:
     QAction* ExportZIPPack;
     QAction* ExportImage;
     QAction* CloseApp;
+    QAction* UndoItem;
+    QAction* RedoItem;
     QAction* InsertLayer;
     QAction* DelLayerItem;
     QAction* ConfigGrid;
@@ -167,38 +141,42 @@ private:
     // Runs handler through RunCommand whenever the button is clicked.
     void wireButton(QAbstractButton* button, std::function<void()> handler);
 
-    // Selecting, naming and moving.
+    // Commands that need a dialog of their own or the widgets' state.
+    void MakeNewClick();
+    void LoadPrjClick();
+    void DelLayerClick();
+    void ConfigGridClick();
+    void ProjectOptionsClick();
+    void OpenHelpClick();
+    void InfoBntClick();
     void LayerListSelectItem(const QItemSelection& selected);
     bool NameBoxKeyPress(const QString& typed, int key);
-    void NameBoxChange();
-    void PosXChange();
-    void PosYChange();
-    void ZoneMouseDown(QPoint point);
+    void PosChange();
     void ZoneMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPoint point);
-    void ZoneWChange();
-    void ZoneHChange();
-    void moveCurrentBy(std::int64_t dx, std::int64_t dy);
+
+    // The widgets follow the document and the command state.
+    void UpdateCommands();
     void showPosition(const SpriteLayer& sprite);
-
-    // Sheet state shared by New, Project Properties and Open.
-    void enableSheetCommands();
     void setSizeFields(int width, int height);
-    void resizeSheetToSizeFields();
-    ProjectSettings dialogValues() const;
-
-    // DocumentObserver: the sprite list and the view follow the document.
     void SpriteAdded(int index) override;
     void SpriteRemoved(int index) override;
     void SpriteRenamed(int index) override;
+    void SpriteMoved(int index) override;
     void SpritesCleared() override;
     void SheetResized() override;
     void SelectionChanged() override;
 
+    // SheetEditorListener.
+    void StatusChanged(const std::string& text) override { SetStatusText(text); }
+    void LoadStarted() override;
+    void LoadProgress(std::size_t done, std::size_t total) override;
+    void LoadFinished() override;
+    void GridChanged() override;
+    void CommandStateChanged() override { UpdateCommands(); }
+
     UserInteraction& ui_;
     AppEnvironment environment_;
-    SheetDocument document_;
-    GridSettings grid_;
-    SheetView view_;
+    SheetEditor editor_;
     QIcon spriteIcon_;
     QPoint lastPoint_;
     bool dragging_ = false;  // the view shows the move cursor

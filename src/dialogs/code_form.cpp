@@ -201,7 +201,7 @@ void TCodeBox::BGRAButton1Click() {
         const std::string path = chooseTextFile("CSS Files(*.css)|*.css", ".css");
         if (path.empty()) return;
         WriteFileAtomically(path, BoxText(CodeMemo));
-        document_.Modified = false;
+        document_.SetModified(false);
         setStatusText_("Tessaloom v1.0 : " + FileNameOfPath(path));
     });
 }
@@ -242,7 +242,7 @@ void TCodeBox::SavePNGBntClick() {
             throw Error(FileMessage(*chosen, "only PNG images can be saved here; use a name ending in .png"));
         }
         WriteFileAtomically(*chosen, EncodePng(previewImage_));
-        document_.Modified = false;
+        document_.SetModified(false);
         setStatusText_("Sprite sheet: " + FileNameOfPath(*chosen));
     });
 }

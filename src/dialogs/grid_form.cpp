@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "dialogs/user_interaction.h"
+#include "render/blend.h"
 
 namespace tl {
 namespace {
@@ -144,5 +145,16 @@ void TGridBox::BackColorClick() {
 }
 
 void TGridBox::NoneBackClick() { emit noBackgroundChanged(true); }
+
+GridSettings TGridBox::Chosen(GridSettings current) const {
+    current.CellW = WSpin->value();
+    current.CellH = HSpin->value();
+    current.LineWidth = static_cast<float>(LineSpin->value());
+    current.LineRGBA = ColorToRgba(LineColour());
+    current.BackRGBA = ColorToRgba(BackColour());
+    current.SolidLines = SolidLine->isChecked();
+    current.ShowGrid = VisableGrid->isChecked();
+    return current;
+}
 
 }  // namespace tl

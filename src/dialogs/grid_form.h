@@ -3,6 +3,8 @@
 #include <QDialog>
 #include <cstdint>
 
+#include "render/grid.h"
+
 class QCheckBox;
 class QDoubleSpinBox;
 class QLabel;
@@ -27,6 +29,9 @@ public:
     std::uint32_t BackColour() const { return backColour_; }
     // The colour the shared colour dialog opens on: the one last chosen in it.
     std::uint32_t LastPickedColour() const { return colorD_; }
+
+    // current with what the dialog's fields hold; the background choice is told on its own.
+    GridSettings Chosen(GridSettings current) const;
 
     void LineColorClick();
     void BackColorClick();

@@ -79,13 +79,29 @@ TNewBox::TNewBox(QWidget* parent) : QDialog(parent) {
     layout->addStretch();
     layout->addLayout(buttons);
 
-    connect(Verticall, &QCheckBox::toggled, this, &TNewBox::VerticallChange);
     connect(GridBtn, &QPushButton::clicked, this, &TNewBox::GridBtnClick);
     connect(OKBtn1, &QPushButton::clicked, this, &TNewBox::OKBtn1Click);
     connect(CancelBtn, &QPushButton::clicked, this, &TNewBox::CancelBtnClick);
 }
 
-void TNewBox::VerticallChange() { emit verticalChanged(Verticall->isChecked()); }
+SheetProperties TNewBox::Choice() const {
+    return {{PW->value(), PH->value()},
+            {iPad->value(), SpriteEdit->text().toStdString(), ECode->text().toStdString(),
+             Verticall->isChecked()}};
+}
+
+void TNewBox::ShowSize(SheetSize size) {
+    PW->setValue(size.width);
+    PH->setValue(size.height);
+}
+
+void TNewBox::ShowSettings(const SheetSettings& settings) {
+    SpriteEdit->setText(QString::fromStdString(settings.Class));
+    Verticall->setChecked(settings.Vertical);
+    ECode->setText(QString::fromStdString(settings.CSS));
+    iPad->setValue(settings.Pad);
+}
+
 void TNewBox::GridBtnClick() { emit gridRequested(); }
 void TNewBox::OKBtn1Click() { accept(); }
 void TNewBox::CancelBtnClick() { reject(); }

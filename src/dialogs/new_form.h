@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include "document/sheet_settings.h"
+
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
@@ -9,8 +11,9 @@ class QSpinBox;
 
 namespace tl {
 
-// The "Project Properties" dialog of New and of Project Properties. Created once and never
-// refilled from the document: its fields keep the user's last entries between openings.
+// The "Project Properties" dialog of New and of Project Properties. Created once: its fields
+// keep the user's last entries between openings, apart from what the commands write into it.
+// Nothing it shows reaches the document before OK.
 class TNewBox : public QDialog {
     Q_OBJECT
 
@@ -27,14 +30,16 @@ public:
     QPushButton* CancelBtn;
     QPushButton* GridBtn;
 
+    // What the fields hold.
+    SheetProperties Choice() const;
+    void ShowSize(SheetSize size);
+    void ShowSettings(const SheetSettings& settings);
+
 signals:
-    // Every change of the check box, at once, whatever the dialog's result will be.
-    void verticalChanged(bool vertical);
     // The "Configure Grid" button.
     void gridRequested();
 
 private:
-    void VerticallChange();
     void GridBtnClick();
     void OKBtn1Click();
     void CancelBtnClick();

@@ -6,13 +6,15 @@
 #include <vector>
 
 #include "document/document_observer.h"
+#include "document/sheet_settings.h"
 #include "document/sprite_layer.h"
 
 namespace tl {
 
 // The one open project: the sheet's size and settings and its ordered sprites.
-// The sprites, the size and the selection change only through the operations below,
-// which tell the observers; the settings are plain fields that commands set directly.
+// Everything changes through the operations below, which mark the document modified (a
+// selection is no change) and tell the observers. The settings fields stay public for
+// reading; the desktop program writes them only through SetSettings.
 class SheetDocument {
 public:
     std::int32_t Pad = 0;
@@ -32,25 +34,33 @@ public:
     const SpriteLayer& Sprite(int index) const { return sprites_.at(static_cast<std::size_t>(index)); }
     int SpriteCount() const { return static_cast<int>(sprites_.size()); }
     std::optional<int> SelectedIndex() const { return selected_; }
+    SheetSettings Settings() const { return {Pad, Class, CSS, Vertical}; }
 
     // Appends a sprite at (0, 0) and returns its index, the last one.
     int AddSprite(RgbaImage image, std::string imageName, std::string name);
+    // Puts a whole sprite back at index (0 to SpriteCount()); the later ones move down one.
+    void InsertSprite(int index, SpriteLayer sprite);
     // Removes one sprite; the later ones move up one index and keep their positions.
     // No sprite is selected afterwards. An index outside the list is ignored.
     void RemoveSprite(int index);
+    // RemoveSprite that hands the sprite over instead of dropping it.
+    SpriteLayer TakeSprite(int index);
     void RenameSprite(int index, std::string name);
     void MoveSprite(int index, std::int32_t x, std::int32_t y);
     void SetSpritePinned(int index, bool pinned);
     // Never moves, scales or crops a sprite.
     void ResizeSheet(std::int32_t width, std::int32_t height);
     void ClearSprites();
+    void SetSettings(SheetSettings settings);
     void SelectSprite(std::optional<int> index);
+    void SetModified(bool modified);
 
     void AddObserver(DocumentObserver* observer);
     void RemoveObserver(DocumentObserver* observer);
 
 private:
     SpriteLayer& mutableSprite(int index);
+    void markModified();
     template <typename Hook>
     void notify(Hook hook);
 

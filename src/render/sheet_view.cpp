@@ -13,8 +13,10 @@ SheetView::~SheetView() { document_.RemoveObserver(this); }
 
 // ---- document changes -------------------------------------------------------------------
 
-void SheetView::SpriteAdded(int /*index*/) {
-    // A new sprite lies above every other, so the index of the upper sprites misses it.
+void SheetView::SpriteAdded(int index) {
+    // A sprite put back below the frozen one belongs in the lower cache; one above it is
+    // missing from the index of the upper sprites.
+    if (frozen_ && index <= *frozen_) ReleaseFreeze();
     upper_.clear();
     fullNeeded_ = true;
 }
@@ -32,6 +34,12 @@ void SheetView::SpritesCleared() {
 void SheetView::SheetResized() {
     ReleaseFreeze();
     fullNeeded_ = true;
+}
+
+void SheetView::SpriteMoving(int index) {
+    // Every move may be the first of many (a drag, undo and redo of a move): the view shows
+    // the sprite where it still is, so the caches can start from here.
+    FreezeAllBut(index);
 }
 
 void SheetView::SpriteMoved(int index) {

@@ -15,7 +15,8 @@ namespace tl {
 // the selection highlight, as a function of the document, the grid settings and the
 // selection. The desktop's view widget only paints what Redraw returns.
 //
-// Moving one sprite is the hot path: FreezeAllBut(i) keeps a cached image of background,
+// Moving one sprite is the hot path: the view freezes every sprite it is told is moving.
+// FreezeAllBut(i) keeps a cached image of background,
 // grid and every sprite below i, and an index of where the sprites above i lie. A redraw
 // after moving i then only recomposes the pixels that i (and its highlight) covered before
 // and covers now: the cached lower pixels, i, the sprites above that reach into those
@@ -56,6 +57,7 @@ public:
 
     void SpriteAdded(int index) override;
     void SpriteRemoved(int index) override;
+    void SpriteMoving(int index) override;
     void SpriteMoved(int index) override;
     void SpritesCleared() override;
     void SheetResized() override;

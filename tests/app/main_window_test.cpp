@@ -61,12 +61,15 @@ TEST_F(MainFormTest, StartsWithItsCommandTableHiddenPanelsAndUntitledStatus) {
                                 {"SavePrj", "Save Project", "", false},
                                 {"LoadPrj", "Open Project", "", true},
                                 {"-", "", "", true},
-                                {"ExportCSSCode", "Export &CSS/HTML Code", "Ctrl+H", true},
-                                {"ExportZIPPack", "Export &ZIP Archive", "Ctrl+Z", true},
-                                {"ExportImage", "&Export sprite sheet", "Ctrl+S", true},
+                                {"ExportCSSCode", "Export &CSS/HTML Code", "Ctrl+H", false},
+                                {"ExportZIPPack", "Export &ZIP Archive", "Ctrl+Z", false},
+                                {"ExportImage", "&Export sprite sheet", "Ctrl+S", false},
                                 {"-", "", "", true},
                                 {"CloseApp", "&Quit", "Ctrl+Q", true}});
-    ExpectMenu(form->EditMenu, {{"InsertLayer", "&Add Sprite Layer", "Ctrl+I", false},
+    ExpectMenu(form->EditMenu, {{"UndoItem", "Undo", "Alt+Backspace", false},
+                                {"RedoItem", "Redo", "Ctrl+Shift+Z", false},
+                                {"-", "", "", true},
+                                {"InsertLayer", "&Add Sprite Layer", "Ctrl+I", false},
                                 {"DelLayerItem", "&Remove Sprite Layer", "Ctrl+D", false},
                                 {"-", "", "", true},
                                 {"ConfigGrid", "Configure &Grid", "F4", true},
@@ -107,6 +110,9 @@ TEST_F(MainFormTest, StartsWithItsCommandTableHiddenPanelsAndUntitledStatus) {
                                             "LoadBox",
                                             "AboutBox"};
     EXPECT_EQ(windows, order);
+    EXPECT_EQ(form->RedoItem->shortcuts(),
+              (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                                   QKeySequence(Qt::CTRL | Qt::Key_Y)}));
     EXPECT_EQ(form->NewBox->windowTitle().toStdString(), "Project Properties");
     EXPECT_EQ(form->NewBox->size(), QSize(446, 381));
     EXPECT_EQ(form->LoadBox->windowTitle().toStdString(), "LoadBox");
@@ -120,7 +126,7 @@ TEST_F(MainFormTest, StartsWithItsCommandTableHiddenPanelsAndUntitledStatus) {
     EXPECT_TRUE(ui.modalDialogs.empty());
 }
 
-TEST_F(MainFormTest, FileMenuEnablesExportsWithSpritesAndSaveProjectForGood) {
+TEST_F(MainFormTest, ExportsFollowTheSpritesAndSaveProjectStaysOnceThereWereAny) {
     emit form->FileMenu->aboutToShow();
     EXPECT_FALSE(form->ExportCSSCode->isEnabled());
     EXPECT_FALSE(form->ExportZIPPack->isEnabled());
@@ -135,6 +141,11 @@ TEST_F(MainFormTest, FileMenuEnablesExportsWithSpritesAndSaveProjectForGood) {
     AddFiles({WriteImage("a.png", 10, 10)});
     EXPECT_TRUE(form->DelLayerItem->isEnabled());
     EXPECT_TRUE(form->DelLayer->isEnabled());
+    // The menu was opened on the empty sheet; the shortcuts work without opening it again.
+    EXPECT_TRUE(form->ExportImage->isEnabled());
+    EXPECT_TRUE(form->ExportCSSCode->isEnabled());
+    EXPECT_TRUE(form->ExportZIPPack->isEnabled());
+    EXPECT_TRUE(form->SavePrj->isEnabled());
 
     emit form->FileMenu->aboutToShow();
     EXPECT_TRUE(form->ExportCSSCode->isEnabled());
@@ -147,7 +158,6 @@ TEST_F(MainFormTest, FileMenuEnablesExportsWithSpritesAndSaveProjectForGood) {
     EXPECT_FALSE(form->DelLayerItem->isEnabled());
     EXPECT_FALSE(form->DelLayer->isEnabled());
     EXPECT_TRUE(form->SpritePanel->isHidden());
-    emit form->FileMenu->aboutToShow();
     EXPECT_FALSE(form->ExportZIPPack->isEnabled());
     EXPECT_TRUE(form->SavePrj->isEnabled()) << "once seen with sprites, Save Project stays";
     EXPECT_TRUE(form->InsertLayer->isEnabled());

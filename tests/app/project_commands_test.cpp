@@ -170,7 +170,8 @@ TEST_F(ProjectCommandsTest, SaveThenOpenRestoresSpritesSettingsFieldsAndStatus) 
     EXPECT_FALSE(form->LayerPanel->isHidden());
 }
 
-TEST_F(ProjectCommandsTest, OpenedSizeIsKeptWithinTheFieldsRange) {
+// A sheet that grew past the fields' range opens whole; the fields show what they can.
+TEST_F(ProjectCommandsTest, OpenedSizeIsKeptBeyondTheFieldsRange) {
     StartNewSheet({.width = 100, .height = 100, .pad = 0, .vertical = false, .prefix = "s-", .extra = ""});
     AddFiles({WriteImage("wide.png", 1500, 10), WriteImage("wide2.png", 1500, 10)});
     ASSERT_EQ(doc().ZoneW(), 3000);
@@ -181,7 +182,7 @@ TEST_F(ProjectCommandsTest, OpenedSizeIsKeptWithinTheFieldsRange) {
     MakeForm();
     ui.openAnswers.push_back(std::vector<std::string>{path});
     form->LoadPrj->trigger();
-    EXPECT_EQ(doc().ZoneW(), 2048);
+    EXPECT_EQ(doc().ZoneW(), 3000);
     EXPECT_EQ(doc().ZoneH(), 100);
     EXPECT_EQ(form->ZoneW->value(), 2048);
     EXPECT_EQ(doc().Sprite(1).X, 1500);
@@ -268,9 +269,9 @@ TEST_F(ProjectCommandsTest, PromptOfNewAndOpenStopsWhenTheChangesWereNotSaved) {
         (c.viaOpen ? form->LoadPrj : form->MakeNew)->trigger();
         EXPECT_TRUE(ui.AllAnswersUsed());
         EXPECT_EQ(doc().SpriteCount(), 1);
+        // Discarding only counts once something replaced the changes.
         const bool saved = c.answer == Answer::Yes && c.save && c.goesOn;
-        const bool discarded = c.viaOpen && c.answer == Answer::No;
-        EXPECT_EQ(doc().Modified, !(saved || discarded));
+        EXPECT_EQ(doc().Modified, !saved);
         if (saved) {
             EXPECT_EQ(form->StatusText(), "Tessaloom Demo v1.1: saved.tlp");
         }

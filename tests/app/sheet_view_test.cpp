@@ -59,11 +59,10 @@ TEST_F(SheetViewTest, MainWindowShowsCheckerboardSpritesAndTheHighlight) {
     EXPECT_TRUE(Near(ViewPixel(2, 17), {155, 213, 255})) << "white under the highlight";
     EXPECT_TRUE(Near(ViewPixel(2, 12), {134, 192, 234})) << "grey under the highlight";
 
-    // Deselecting asks for no redraw: the highlight stays until the next one.
+    // Deselecting takes the highlight away.
     form->LayerList->clearSelection();
-    EXPECT_TRUE(Near(ViewPixel(2, 17), {155, 213, 255}));
-    form->ZoneW->setValue(120);
     EXPECT_EQ(Rgb(ViewPixel(2, 17)), std::make_tuple(255, 255, 255));
+    form->ZoneW->setValue(120);
     EXPECT_EQ(Rgb(ViewPixel(2, 12)), std::make_tuple(220, 220, 220));
     EXPECT_EQ(Rgb(ViewPixel(5, 5)), std::make_tuple(255, 0, 0));
     EXPECT_EQ(form->Zone->size(), QSize(120, 100));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCursor>
 #include <QDoubleSpinBox>
 #include <QMouseEvent>
@@ -58,10 +59,17 @@ TEST_F(MainFormTest, NewThenThreeFilesArePlacedNamedListedAndTheLastSelected) {
     EXPECT_TRUE(form->LoadBox->isHidden());
     EXPECT_EQ(form->LoadBox->ProgressBar->value(), 100) << "the bar ends at the last file";
 
-    // Unticking the tiling box acts at once, even when the dialog is then cancelled.
+    // Unticking the tiling box and cancelling changes nothing; with OK the next sprite goes to
+    // the side.
     ui.WhenModal([](QDialog& dialog) {
         static_cast<TNewBox&>(dialog).Verticall->setChecked(false);
         return int(QDialog::Rejected);
+    });
+    form->ProjectOptions->trigger();
+    EXPECT_TRUE(doc().Vertical);
+    ui.WhenModal([](QDialog& dialog) {
+        static_cast<TNewBox&>(dialog).Verticall->setChecked(false);
+        return int(QDialog::Accepted);
     });
     form->ProjectOptions->trigger();
     EXPECT_FALSE(doc().Vertical);
@@ -111,7 +119,7 @@ TEST_F(MainFormTest, AFailingFileStopsTheLoadKeepingTheSpritesBeforeIt) {
     EXPECT_TRUE(form->SpritePanel->isHidden());
 }
 
-TEST_F(MainFormTest, SelectingWritesTheFieldsAndMarksModifiedOnlyWhenTheyChange) {
+TEST_F(MainFormTest, SelectingWritesTheFieldsAndIsNoChange) {
     StartNewSheet();
     AddFiles({WriteImage("a.png", 10, 10), WriteImage("b.png", 10, 10)});
     doc().Modified = false;
@@ -119,17 +127,16 @@ TEST_F(MainFormTest, SelectingWritesTheFieldsAndMarksModifiedOnlyWhenTheyChange)
     SelectRow(0);  // fields showed b at (0, 10)
     EXPECT_EQ(form->NameBox->text().toStdString(), "a");
     EXPECT_EQ(form->PosY->value(), 0);
-    EXPECT_TRUE(doc().Modified);
+    EXPECT_FALSE(doc().Modified);
+    EXPECT_EQ(Positions(doc()), (std::vector<Position>{{0, 0}, {0, 10}}));
+    EXPECT_EQ(form->UndoItem->text().toStdString(), "Undo Add 2 Sprites") << "selecting is no step";
 
     form->LayerList->clearSelection();
     EXPECT_TRUE(form->SpritePanel->isHidden());
     EXPECT_EQ(doc().SelectedIndex(), std::nullopt);
-    doc().Modified = false;
-    const int requests = form->Zone->RedrawRequests();
-    SelectRow(0);  // the fields still show a at (0, 0)
+    SelectRow(0);
     EXPECT_EQ(doc().SelectedIndex(), 0);
     EXPECT_FALSE(doc().Modified);
-    EXPECT_EQ(form->Zone->RedrawRequests(), requests) << "selecting asks for no redraw of its own";
 }
 
 TEST_F(MainFormTest, NameFieldRefusesALeadingDigitAndRenamesAsTyped) {
@@ -200,7 +207,8 @@ TEST_F(MainFormTest, ArrowsStepByCellPlusPadding) {
         EXPECT_EQ(Positions(doc()), std::vector<Position>{c.expected});
         EXPECT_EQ(form->PosX->value(), c.expected.first);
         EXPECT_EQ(form->PosY->value(), c.expected.second);
-        EXPECT_TRUE(doc().Modified);
+        // A step that leaves the sprite where it was is no change.
+        EXPECT_EQ(doc().Modified, c.expected != Position(100, 100));
     }
 }
 
@@ -259,7 +267,7 @@ TEST_F(MainFormTest, SizeFieldsResizeTheSheetAndShowAtMost2048AfterGrowth) {
     form->ZoneW->setValue(300);
     EXPECT_EQ(doc().ZoneW(), 300);
     EXPECT_EQ(form->Zone->size(), QSize(300, 100));
-    EXPECT_FALSE(doc().Modified) << "resizing is no change to save";
+    EXPECT_TRUE(doc().Modified) << "Quit would lose the new size";
 
     // Vertical growth past 2048: the sheet takes the full height, the field shows 2048.
     AddFiles({WriteImage("tall.png", 10, 1500), WriteImage("tall2.png", 10, 1500)});
@@ -272,7 +280,14 @@ TEST_F(MainFormTest, SizeFieldsResizeTheSheetAndShowAtMost2048AfterGrowth) {
 
     form->ZoneW->setValue(400);
     EXPECT_EQ(doc().ZoneW(), 400);
-    EXPECT_EQ(doc().ZoneH(), 2048) << "the next change sets the sheet to the fields' values";
+    EXPECT_EQ(doc().ZoneH(), 3000) << "the height field was not touched";
+    EXPECT_EQ(form->ZoneH->value(), 2048);
+    form->ZoneH->setValue(2000);
+    EXPECT_EQ(doc().ZoneH(), 2000);
+    form->UndoItem->trigger();
+    EXPECT_EQ(doc().ZoneH(), 3000) << "both fields' changes were one step";
+    EXPECT_EQ(doc().ZoneW(), 300);
+    form->RedoItem->trigger();
     EXPECT_EQ(Positions(doc()), (std::vector<Position>{{0, 0}, {0, 1500}}));
 
     // A sprite placed beyond 2048 keeps its place when it becomes current or moves along.

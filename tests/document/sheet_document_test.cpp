@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -107,6 +108,62 @@ TEST(SheetDocument, PinningTellsObserversOnlyOfAChange) {
     EXPECT_EQ(recorder.log, (std::vector<int>{1, 1}));
     EXPECT_THROW(doc.SetSpritePinned(2, true), std::out_of_range);
     doc.RemoveObserver(&recorder);
+}
+
+}  // namespace
+}  // namespace tl
+
+namespace tl {
+namespace {
+
+// Which operations count as changes, and what the observers hear of the settings.
+TEST(SheetDocument, ChangesMarkItModifiedAndASelectionDoesNot) {
+    struct Step {
+        const char* what;
+        std::function<void(SheetDocument&)> run;
+        bool modifies;
+    };
+    const std::vector<Step> steps = {
+        {"select", [](SheetDocument& d) { d.SelectSprite(0); }, false},
+        {"same size", [](SheetDocument& d) { d.ResizeSheet(d.ZoneW(), d.ZoneH()); }, false},
+        {"same settings", [](SheetDocument& d) { d.SetSettings(d.Settings()); }, false},
+        {"resize", [](SheetDocument& d) { d.ResizeSheet(40, 40); }, true},
+        {"settings", [](SheetDocument& d) { d.SetSettings({3, "p-", "x:y;", false}); }, true},
+        {"rename", [](SheetDocument& d) { d.RenameSprite(0, "b"); }, true},
+        {"move", [](SheetDocument& d) { d.MoveSprite(0, 1, 2); }, true},
+        {"take", [](SheetDocument& d) { d.TakeSprite(0); }, true},
+        {"add", [](SheetDocument& d) { d.AddSprite(RgbaImage(1, 1), "c.png", "c"); }, true},
+    };
+    for (const Step& step : steps) {
+        SheetDocument doc;
+        doc.AddSprite(RgbaImage(2, 2), "a.png", "a");
+        doc.SetModified(false);
+        step.run(doc);
+        EXPECT_EQ(doc.Modified, step.modifies) << step.what;
+    }
+}
+
+TEST(SheetDocument, TellsOfSettingsAndOfAMoveBeforeAndAfterIt) {
+    struct Log : DocumentObserver {
+        explicit Log(const SheetDocument& d) : doc(d) {}
+        void SpriteMoving(int i) override { lines.push_back("moving from " + std::to_string(doc.Sprite(i).X)); }
+        void SpriteMoved(int i) override { lines.push_back("moved to " + std::to_string(doc.Sprite(i).X)); }
+        void SettingsChanged() override { lines.push_back("settings " + doc.Class); }
+        void ModifiedChanged() override { lines.push_back(doc.Modified ? "modified" : "saved"); }
+        const SheetDocument& doc;
+        std::vector<std::string> lines;
+    };
+    SheetDocument doc;
+    doc.AddSprite(RgbaImage(2, 2), "a.png", "a");
+    doc.SetModified(false);
+    Log log(doc);
+    doc.AddObserver(&log);
+    doc.MoveSprite(0, 7, 0);
+    doc.SetSettings({0, "k-", "", true});
+    doc.SetModified(false);
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{"moving from 0", "modified", "moved to 7", "settings k-", "saved"}));
+    doc.RemoveObserver(&log);
 }
 
 }  // namespace

@@ -160,16 +160,18 @@ TEST(SheetViewFreeze, CachesLiveThroughMovesOfTheFrozenSpriteAndGoWithTheirLayer
     EXPECT_LT(s.view.ChangedRects().at(0).area(), 64 * 48 / 2)
         << "a step redraws only where the sprite was and is";
 
-    s.doc.MoveSprite(0, 3, 3);  // below the frozen sprite
+    // Moving another sprite (an undo, say) freezes that one instead.
+    s.doc.MoveSprite(0, 3, 3);
+    EXPECT_EQ(s.view.FrozenIndex(), 0);
     EXPECT_FALSE(s.view.HoldsLowerCache());
-    EXPECT_TRUE(s.view.HoldsUpperCache());
     s.view.Redraw(s.grid);
     EXPECT_TRUE(s.view.HoldsLowerCache());
+    s.doc.MoveSprite(0, 4, 3);
+    s.view.Redraw(s.grid);
+    EXPECT_LT(s.view.ChangedRects().at(0).area(), 64 * 48 / 2) << "its next move is a cheap one";
 
-    s.doc.MoveSprite(4, 3, 3);  // above it
-    EXPECT_TRUE(s.view.HoldsLowerCache());
-    EXPECT_FALSE(s.view.HoldsUpperCache());
     s.step(2, -1, 0);
+    s.view.Redraw(s.grid);
     EXPECT_TRUE(s.view.HoldsUpperCache());
     s.doc.AddSprite(RgbaImage(3, 3, Rgba{1, 2, 3, 255}), "n.png", "n");  // a new top layer
     EXPECT_FALSE(s.view.HoldsUpperCache());
@@ -263,6 +265,7 @@ TEST(SheetViewFreeze, RandomSessionsAlwaysShowTheFreshPicture) {
                 const int other = uniform(0, count - 1);
                 doc.MoveSprite(other, doc.Sprite(other).X + uniform(-20, 20),
                                doc.Sprite(other).Y + uniform(-20, 20));
+                dragging = other;  // every move freezes its sprite
             } else if (kind < 74) {
                 view.ReleaseFreeze();
                 dragging = -1;
@@ -271,6 +274,7 @@ TEST(SheetViewFreeze, RandomSessionsAlwaysShowTheFreshPicture) {
                 dragging = -1;
             } else if (kind < 85) {
                 addSprite();
+                dragging = -1;
             } else if (kind < 88) {
                 doc.ResizeSheet(uniform(100, 700), uniform(80, 500));  // sometimes large enough for bands
                 dragging = -1;

@@ -1,0 +1,153 @@
+// The main window's commands that need its own widgets or dialogs; everything else goes
+// straight to the sheet editor.
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSpinBox>
+#include <algorithm>
+
+#include "app/app_settings.h"
+#include "app/sheet_zone.h"
+#include "app/sprites_form.h"
+#include "dialogs/grid_form.h"
+#include "dialogs/guarded_command.h"
+#include "dialogs/new_form.h"
+
+namespace tl {
+namespace {
+
+bool IsBlank(QChar c) { return c.unicode() <= 32; }
+
+}  // namespace
+
+void TMainForm::RunCommand(const std::function<void()>& command) {
+    if (destroying_) return;
+    ++commandDepth_;
+    RunGuarded(ui_, command);
+    // Render once when the outermost command ends, so a failure to render is reported too.
+    if (commandDepth_ == 1) RunGuarded(ui_, [this] { Zone->RenderIfDirty(); });
+    --commandDepth_;
+}
+
+void TMainForm::MakeNewClick() {
+    if (!editor_.MayDiscardChanges()) return;
+    if (ui_.RunModal(*NewBox) != QDialog::Accepted) return;
+    editor_.NewSheet(NewBox->Choice());
+}
+
+void TMainForm::ProjectOptionsClick() {
+    // The dialog shows the sheet as it is, so that OK without touching the size keeps it.
+    NewBox->ShowSize(editor_.SizeForDialog());
+    if (ui_.RunModal(*NewBox) != QDialog::Accepted) return;
+    editor_.ApplyProjectProperties(NewBox->Choice());
+}
+
+void TMainForm::LoadPrjClick() {
+    if (const std::optional<SheetSettings> opened = editor_.OpenProject(NewBox->Choice().settings)) {
+        NewBox->ShowSettings(*opened);
+    }
+}
+
+void TMainForm::OpenProject(const std::string& path) {
+    if (const std::optional<SheetSettings> opened = editor_.OpenProjectFile(path, NewBox->Choice().settings)) {
+        NewBox->ShowSettings(*opened);
+    }
+}
+
+void TMainForm::DelLayerClick() {
+    editor_.RemoveSelected();
+    // The sprite panel hides with the removal; the focus would fall on the next field, the
+    // sheet's width, where a stray key resizes the sheet.
+    LayerList->setFocus();
+}
+
+void TMainForm::ConfigGridClick() {
+    if (ui_.RunModal(*GridBox) != QDialog::Accepted) return;
+    editor_.SetGrid(GridBox->Chosen(editor_.Grid()));
+}
+
+void TMainForm::OpenHelpClick() {
+    const QString folder = environment_.programFolder.empty()
+                               ? QCoreApplication::applicationDirPath()
+                               : QString::fromStdString(environment_.programFolder);
+    for (const char* candidate : kHelpFileCandidates) {
+        const QString help = QDir::cleanPath(folder + QLatin1Char('/') + QString::fromUtf8(candidate));
+        if (QFileInfo(help).isFile()) {
+            ui_.OpenDocument(help.toStdString());
+            return;
+        }
+    }
+    ui_.ShowMessage("App component missing",
+                    "Missing help file! I can't find the \"tessaloom.chm\"\r"
+                    "Well it could be worse,but I guess you should reinstall program.",
+                    MessageIcon::Information);
+}
+
+void TMainForm::InfoBntClick() {
+    ui_.ShowMessage(kApplicationTitle,
+                    "*You can move layers freely by holding CTRL and draging\r\r"
+                    "by holding mouse Left button.\r"
+                    "*When padding is set the grid is ignored when\r"
+                    "using a movement arrows above.",
+                    MessageIcon::None);
+}
+
+void TMainForm::LayerListSelectItem(const QItemSelection& selected) {
+    const QModelIndexList rows = LayerList->selectionModel()->selectedRows();
+    if (rows.size() != 1 || selected.isEmpty()) {
+        editor_.Select(std::nullopt);
+    } else {
+        editor_.Select(rows.front().row());
+    }
+}
+
+bool TMainForm::NameBoxKeyPress(const QString& typed, int key) {
+    const bool backspace = key == Qt::Key_Backspace;
+    const bool digit = typed.size() == 1 && typed[0] >= QLatin1Char('0') && typed[0] <= QLatin1Char('9');
+    if (!backspace && !digit) return true;
+    // A class name cannot start with a digit: refuse one while the field holds nothing but
+    // blanks, and refuse Backspace there too.
+    const QString text = NameBox->text();
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return !IsBlank(c); });
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == NameBox && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!NameBoxKeyPress(key->text(), key->key())) return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TMainForm::PosChange() {
+    if (dragging_) return;  // during a drag the fields only display
+    editor_.MoveSelectedToFields(PosX->value(), PosY->value());
+}
+
+void TMainForm::ZoneMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPoint point) {
+    const bool gesture =
+        (modifiers & Qt::ControlModifier) && (buttons & Qt::LeftButton) && editor_.Document().SelectedIndex();
+    if (!gesture) {
+        // The drag ends here, and with it its step of the history.
+        if (dragging_) editor_.EndGesture();
+        dragging_ = false;
+        Zone->setCursor(Qt::ArrowCursor);
+        return;
+    }
+    if (!dragging_) editor_.EndGesture();
+    // The selected sprite follows the mouse's movement wherever the mouse is; only gesture
+    // moves record the point, so the first step counts from the press.
+    dragging_ = true;
+    Zone->setCursor(Qt::SizeAllCursor);
+    editor_.DragSelectedBy(std::int64_t(point.x()) - lastPoint_.x(),
+                           std::int64_t(point.y()) - lastPoint_.y());
+    lastPoint_ = point;
+}
+
+}  // namespace tl
