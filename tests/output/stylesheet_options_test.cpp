@@ -7,6 +7,7 @@
 #include "output/content_hash.h"
 #include "output/image_address.h"
 #include "output/percent_value.h"
+#include "output/sheet_png.h"
 #include "output/sprite_state.h"
 #include "output/stylesheet.h"
 #include "output/text_form.h"
@@ -234,6 +235,24 @@ TEST(SheetContentHash, StableTwelveLowerCaseDigits) {
     EXPECT_EQ(hash.size(), 12u);
     EXPECT_EQ(hash.find_first_not_of("0123456789abcdef"), std::string::npos);
     EXPECT_NE(hash, SheetContentHash(Bytes{0x89, 'P', 'N', 'H'}));
+}
+
+// The tag follows the pixels: the package's PNG bytes, not the document's other settings.
+TEST(SheetContentHash, TagsTheSheetAsThePackageHoldsIt) {
+    SheetDocument doc = ThreeSprites();
+    StylesheetOptions options;
+    options.cacheBust = CacheBust::Name;
+    options.retina = true;
+    const StylesheetOptions tagged = WithSheetHashes(options, doc, {});
+    EXPECT_EQ(tagged.sheetHash, SheetContentHash(SheetPngBytes(doc)));
+    EXPECT_EQ(tagged.retinaSheetHash, SheetContentHash(RetinaSheetPngBytes(doc, {})));
+    EXPECT_NE(tagged.sheetHash, tagged.retinaSheetHash);
+
+    doc.CSS = "color: red;";
+    EXPECT_EQ(WithSheetHashes(options, doc, {}).sheetHash, tagged.sheetHash);
+    doc.AddSprite(RgbaImage(1, 1, Rgba{1, 2, 3, 255}), "dot.png", "dot");
+    EXPECT_NE(WithSheetHashes(options, doc, {}).sheetHash, tagged.sheetHash);
+    EXPECT_EQ(WithSheetHashes(StylesheetOptions{}, doc, {}), StylesheetOptions{});
 }
 
 }  // namespace
