@@ -11,11 +11,6 @@ namespace tl {
 
 namespace mustache = kainjow::mustache;
 
-struct SheetTemplate::Parsed {
-    explicit Parsed(const std::string& text) : engine(text) {}
-    mutable mustache::mustache engine;
-};
-
 namespace {
 
 std::string_view Trimmed(std::string_view text) {
@@ -137,25 +132,27 @@ std::string LineAndColumn(const std::string& text, std::size_t offset) {
     return "line " + std::to_string(line) + ", column " + std::to_string(offset - lineStart + 1);
 }
 
-SheetTemplate::SheetTemplate(std::string text, const std::string& source) : source_(source) {
-    CheckSectionDepth(text, source);
+SheetTemplate::SheetTemplate(std::string text, const std::string& source)
+    : text_(std::move(text)), source_(source) {
+    CheckSectionDepth(text_, source_);
     try {
-        parsed_ = std::make_unique<Parsed>(text);
+        const mustache::mustache engine(text_);
+        if (!engine.is_valid())
+            throw Error(FileMessage(source_, ParseMessage(text_, engine.error_message())));
+    } catch (const Error&) {
+        throw;
     } catch (const std::exception& error) {
-        throw Error(FileMessage(source, std::string("cannot read the template: ") + error.what()));
+        throw Error(FileMessage(source_, std::string("cannot read the template: ") + error.what()));
     }
-    if (!parsed_->engine.is_valid()) {
-        throw Error(FileMessage(source, ParseMessage(text, parsed_->engine.error_message())));
-    }
-    parsed_->engine.set_custom_escape([](const std::string& value) { return value; });
 }
 
-SheetTemplate::~SheetTemplate() = default;
-SheetTemplate::SheetTemplate(SheetTemplate&&) noexcept = default;
-
+// Parsed again for every sheet: the engine keeps state while it renders, and parsing a template
+// costs little next to composing the sheet.
 std::string SheetTemplate::render(const SheetModel& sheet) const {
-    std::string out = parsed_->engine.render(SheetData(sheet));
-    if (!parsed_->engine.is_valid()) throw Error(FileMessage(source_, parsed_->engine.error_message()));
+    mustache::mustache engine(text_);
+    engine.set_custom_escape([](const std::string& value) { return value; });
+    std::string out = engine.render(SheetData(sheet));
+    if (!engine.is_valid()) throw Error(FileMessage(source_, engine.error_message()));
     return out;
 }
 

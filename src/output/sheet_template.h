@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <string>
 
 #include "output/sheet_model.h"
@@ -20,8 +19,6 @@ public:
     // Throws tl::Error naming source with the line and column (counted from 1, in bytes) of
     // what does not parse, or when sections nest deeper than kMaxSectionDepth.
     SheetTemplate(std::string text, const std::string& source);
-    ~SheetTemplate();
-    SheetTemplate(SheetTemplate&&) noexcept;
 
     // Throws tl::Error naming the source when rendering fails.
     std::string render(const SheetModel& sheet) const;
@@ -29,9 +26,8 @@ public:
     static constexpr int kMaxSectionDepth = 64;
 
 private:
-    struct Parsed;
+    std::string text_;
     std::string source_;
-    std::unique_ptr<Parsed> parsed_;
 };
 
 // "line L, column C" of a byte offset in text.
