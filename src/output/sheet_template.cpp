@@ -30,7 +30,7 @@ void CheckSectionDepth(const std::string& text, const std::string& source) {
         const std::size_t tagStart = at;
         std::size_t contentStart = at + open.size();
         std::string end = close;
-        if (open == "{{" && contentStart < text.size() && text[contentStart] == '{') {
+        if (open == "{{" && close == "}}" && contentStart < text.size() && text[contentStart] == '{') {
             ++contentStart;
             end = "}}}";
         }
