@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <tuple>
+#include <unordered_map>
 
 #include "core/error.h"
 #include "output/class_selector.h"
@@ -71,25 +72,26 @@ std::string SpriteSelector(const SheetDocument& document, int index, bool stateR
 
 std::vector<int> RuleOrder(const SheetDocument& document, bool stateRules) {
     const int count = document.SpriteCount();
+    std::vector<SpriteState> states;
+    std::unordered_map<std::string, int> lastPlainSprite;
+    if (stateRules) {
+        for (int i = 0; i < count; ++i) {
+            states.push_back(SplitSpriteState(document.Sprite(i).Name));
+            if (states.back().pseudoClass.empty()) lastPlainSprite[states.back().base] = i;
+        }
+    }
     // Sorted by (anchor, is a state rule, own index).
     std::vector<std::tuple<int, int, int>> keys;
     keys.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
-        int anchor = i;
-        int afterBase = 0;
-        if (stateRules) {
-            const SpriteState state = SplitSpriteState(document.Sprite(i).Name);
-            if (!state.pseudoClass.empty()) {
-                for (int j = count - 1; j >= 0; --j) {
-                    if (document.Sprite(j).Name == state.base) {
-                        anchor = j;
-                        afterBase = 1;
-                        break;
-                    }
-                }
-            }
+        const auto base = stateRules && !states[std::size_t(i)].pseudoClass.empty()
+                              ? lastPlainSprite.find(states[std::size_t(i)].base)
+                              : lastPlainSprite.end();
+        if (base != lastPlainSprite.end()) {
+            keys.emplace_back(base->second, 1, i);
+        } else {
+            keys.emplace_back(i, 0, i);
         }
-        keys.emplace_back(anchor, afterBase, i);
     }
     std::sort(keys.begin(), keys.end());
     std::vector<int> order;

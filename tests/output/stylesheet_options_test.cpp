@@ -168,11 +168,12 @@ TEST(StylesheetOptions, EveryStateSuffixAndNamesThatOnlyLookLikeOne) {
 // list order.
 TEST(StylesheetOptions, RuleOrderOfStates) {
     SheetDocument doc;
-    for (const char* name : {"x__focus", "a__active", "b", "a", "a__hover"}) {
+    for (const char* name : {"x__focus", "a__active", "b", "a", "a__hover", "a__hover__hover"}) {
         doc.AddSprite(RgbaImage(1, 1), std::string(name) + ".png", name);
     }
-    EXPECT_EQ(RuleOrder(doc, true), (std::vector<int>{0, 2, 3, 1, 4}));
-    EXPECT_EQ(RuleOrder(doc, false), (std::vector<int>{0, 1, 2, 3, 4}));
+    // "a__hover__hover" has no plain sprite "a__hover" to follow.
+    EXPECT_EQ(RuleOrder(doc, true), (std::vector<int>{0, 2, 3, 1, 4, 5}));
+    EXPECT_EQ(RuleOrder(doc, false), (std::vector<int>{0, 1, 2, 3, 4, 5}));
 }
 
 TEST(PercentText, Table) {
