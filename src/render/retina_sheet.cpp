@@ -71,6 +71,7 @@ RgbaImage HalveImage(const RgbaImage& art, const std::string& path) {
 }
 
 RgbaImage ComposeRetinaSheet(const SheetDocument& document, const CompanionImages& companions) {
+    // Checked in 64 bits first: twice a 32-bit side may not fit in an int.
     CheckComposedImageSize(2 * std::int64_t(document.ZoneW()), 2 * std::int64_t(document.ZoneH()));
     RgbaImage sheet(2 * document.ZoneW(), 2 * document.ZoneH());
     const PixelRect bounds{0, 0, sheet.width(), sheet.height()};
