@@ -13,6 +13,7 @@
 #include "core/error.h"
 #include "core/file_io.h"
 #include "output/gzip_stylesheet.h"
+#include "output/sheet_template.h"
 #include "output/zip_package.h"
 #include "project/pak_archive.h"
 #include "project/project_file.h"
@@ -76,6 +77,15 @@ inline void ZipUpdateEntry(ByteView bytes, const std::string& path) {
     WriteZipPackage(SmallSheet(), path);
 }
 
+// As a user's template file: parse it and render it for a small sheet.
+inline void SheetTemplateEntry(ByteView bytes) {
+    const SheetTemplate parsed(std::string(AsText(bytes)), "fuzz.mustache");
+    StylesheetOptions options;
+    options.stateRules = true;
+    options.retina = true;
+    parsed.render(BuildSheetModel(SmallSheet(), options));
+}
+
 // The entry of a target by its name ("decode_png_fuzzer", ...); scratchFolder holds the files
 // of the targets that update one. False for an unknown target.
 inline bool RunTargetEntry(std::string_view target, ByteView bytes, const std::string& scratchFolder) {
@@ -97,6 +107,8 @@ inline bool RunTargetEntry(std::string_view target, ByteView bytes, const std::s
         XmlReaderEntry(bytes);
     else if (target == "gzip_update_fuzzer")
         GzipUpdateEntry(bytes, scratchFolder + "/style.css.gz");
+    else if (target == "sheet_template_fuzzer")
+        SheetTemplateEntry(bytes);
     else if (target == "zip_update_fuzzer")
         ZipUpdateEntry(bytes, scratchFolder + "/package.zip");
     else
