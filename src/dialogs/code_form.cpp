@@ -1,8 +1,5 @@
 #include "dialogs/code_form.h"
 
-#include <algorithm>
-#include <utility>
-
 #include <QFont>
 #include <QPaintEvent>
 #include <QPainter>
@@ -14,6 +11,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
 
 #include "codecs/png_encoder.h"
 #include "core/error.h"
@@ -24,6 +23,7 @@
 #include "output/page.h"
 #include "output/stylesheet.h"
 #include "output/text_form.h"
+#include "output/text_size_limit.h"
 #include "render/blend.h"
 #include "render/checkerboard.h"
 #include "render/compose.h"
@@ -169,6 +169,9 @@ TCodeBox::TCodeBox(SheetDocument& document, UserInteraction& ui,
 void TCodeBox::FormCreate() { PageControl1->setCurrentWidget(TabSheet2); }
 
 void TCodeBox::Open() {
+    // Refused before anything is generated: a long prefix over many sprites could ask for gigabytes.
+    CheckStylesheetSize(document_);
+    CheckPageSize(document_);
     SetBoxText(CodeMemo, ToCodeBoxText(LinesToText(GenerateCSS(document_))));
     SetBoxText(HTMLMemo, ToCodeBoxText(LinesToText(GenerateHTML(document_))));
     Zone->resize(document_.ZoneW(), document_.ZoneH());

@@ -15,6 +15,7 @@
 
 #include "app/dialog_test_support.h"
 #include "app/scripted_interaction.h"
+#include "core/error.h"
 #include "dialogs/code_form.h"
 #include "document/sheet_document.h"
 #include "output/page.h"
@@ -267,6 +268,16 @@ TEST_F(CodeBoxTest, RemembersTheTabAndTheImageNameButRefillsTheTexts) {
     EXPECT_EQ(ui.saveRequests[2].initialName, first);
     EXPECT_EQ(ui.clipboard, std::vector<std::string>{CssText()});
     EXPECT_EQ(ui.modalDialogs.size(), 2u);
+}
+
+// A prefix of 64 KiB over 5000 sprites would make a stylesheet of over 300 MiB: the window
+// refuses before it generates anything and never opens.
+TEST_F(CodeBoxTest, TextsThatWouldPassTheSizeBoundAreRefusedBeforeTheWindowOpens) {
+    for (int i = 0; i < 5000; ++i) document.AddSprite(RgbaImage(1, 1), "s.png", "s");
+    document.Class = std::string(64 * 1024, 'p');
+    EXPECT_THROW(box.Open(), Error);
+    EXPECT_TRUE(ui.modalDialogs.empty());
+    EXPECT_TRUE(box.CodeMemo->toPlainText().isEmpty());
 }
 
 TEST_F(CodeBoxTest, PreviewPaintsTheCheckerboardUnderTheSheetOfEachOpening) {
