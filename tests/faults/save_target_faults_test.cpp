@@ -239,7 +239,9 @@ protected:
             const bool isNew = fs::exists(file) && ReadAll(file) == ReadAll(reference_ / name);
             const bool isOld = existedBefore ? ReadAll(file) == kOld : !fs::exists(file);
             EXPECT_TRUE(isNew || isOld) << name;
-            if (allOld) EXPECT_TRUE(isOld) << name;
+            if (allOld) {
+                EXPECT_TRUE(isOld) << name;
+            }
         }
     }
 
