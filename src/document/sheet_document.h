@@ -19,6 +19,10 @@ public:
     std::string Class;
     std::string CSS;
     bool Vertical = true;
+    // Sprites with the same picture on the same spot are composed once rather than blended over
+    // each other; set by packing that shares identical pictures, so a picture stacked on purpose
+    // still thickens as before.
+    bool ShareIdenticalPictures = false;
     bool Modified = false;
     std::string FileName;
     // The description of the project file last opened, without the sheet's own content: its
