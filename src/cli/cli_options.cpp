@@ -60,6 +60,10 @@ const std::vector<KnownOption>& Options() {
                                   {"--png-level", OptionKind::Value, OptionScope::Outputs},
                                   {"--jpeg-quality", OptionKind::Value, OptionScope::Outputs},
                                   {"--background", OptionKind::Value, OptionScope::Outputs},
+                                  {"--optimize", OptionKind::Flag, OptionScope::Outputs},
+                                  {"--palette", OptionKind::Value, OptionScope::Outputs},
+                                  {"--dither", OptionKind::Value, OptionScope::Outputs},
+                                  {"--webp-quality", OptionKind::Value, OptionScope::Outputs},
                                   {"--help", OptionKind::Flag, OptionScope::Anywhere},
                                   {"--version", OptionKind::Flag, OptionScope::Anywhere},
                               });
@@ -120,6 +124,33 @@ Rgba ParseColour(const std::string& text) {
     return Rgba{channel(0), channel(2), channel(4), 255};
 }
 
+// "MIN-MAX", both 0 to 100 with MIN at most MAX.
+PaletteOptions ParsePaletteRange(const std::string& text) {
+    const std::size_t dash = text.find('-');
+    const auto bad = [&] {
+        return UsageError(
+            "--palette takes a quality range MIN-MAX, two whole numbers from 0 to 100 with MIN "
+            "at most MAX (65-90), not " +
+            Quoted(text));
+    };
+    if (dash == std::string::npos) throw bad();
+    PaletteOptions palette;
+    try {
+        palette.minQuality = ParseIntInRange("--palette", text.substr(0, dash), 0, 100);
+        palette.maxQuality = ParseIntInRange("--palette", text.substr(dash + 1), 0, 100);
+    } catch (const UsageError&) {
+        throw bad();
+    }
+    if (palette.minQuality > palette.maxQuality) throw bad();
+    return palette;
+}
+
+bool ParseOnOff(std::string_view option, const std::string& text) {
+    if (text == "on") return true;
+    if (text == "off") return false;
+    throw UsageError(std::string(option) + " takes on or off, not " + Quoted(text));
+}
+
 // The packer's parsers name the valid values; the message starts with the option instead.
 template <typename Parse>
 auto ParseChoice(std::string_view option, const std::string& value, const std::string& choices, Parse parse) {
@@ -174,6 +205,18 @@ void ApplyOption(CliOptions& options, const KnownOption& option, const std::stri
         out.jpegQuality = ParseIntInRange(name, value, kJpegQualityMin, kJpegQualityMax);
     else if (name == "--background")
         out.background = ParseColour(value);
+    else if (name == "--optimize")
+        out.sheetImage.optimize = true;
+    else if (name == "--palette") {
+        const bool dither = out.sheetImage.palette ? out.sheetImage.palette->dither : true;
+        out.sheetImage.palette = ParsePaletteRange(value);
+        out.sheetImage.palette->dither = dither;
+    } else if (name == "--dither") {
+        // Checked against --palette once every option is read, since they may come in any order.
+        if (!out.sheetImage.palette) out.sheetImage.palette.emplace();
+        out.sheetImage.palette->dither = ParseOnOff(name, value);
+    } else if (name == "--webp-quality")
+        out.webpQuality = ParseIntInRange(name, value, 0, 100);
 }
 
 // Two outputs written to one file would silently leave only the last of them, however the two
@@ -237,6 +280,14 @@ void CheckCombination(CliOptions& options, const std::set<std::string_view>& giv
     if (given.count("--background") && !out.file("jpeg") && !out.file("bmp")) {
         throw UsageError("--background is only used with --jpeg or --bmp");
     }
+    for (const std::string_view form : {"--optimize", "--palette"}) {
+        if (given.count(form) && !out.file("sheet-png") && !out.file("zip"))
+            throw UsageError(std::string(form) + " is only used with --sheet-png or --zip");
+    }
+    if (given.count("--dither") && !given.count("--palette"))
+        throw UsageError("--dither is only used with --palette");
+    if (given.count("--webp-quality") && !out.file("webp"))
+        throw UsageError("--webp-quality is only used with --webp");
     const std::size_t positional =
         options.command == Command::Build ? options.images.size() : (options.projectPath.empty() ? 0 : 1);
     switch (options.command) {
@@ -441,6 +492,8 @@ Examples:
       --zip sprites.zip icons/*.png
   tessaloom-cli pack --layout shelf --sort height --max-size 4096 --square \\
       --share-identical sheet.tlp --css sheet.css
+  tessaloom-cli build --sheet-png sheet.png --optimize --webp sheet.webp \
+      --webp-quality 85 --zip sprites.zip --palette 65-90 --dither off a.png b.png
   tessaloom-cli info sheet.tlp
 )";
 

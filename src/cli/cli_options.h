@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/rgba_image.h"
+#include "output/sheet_image_form.h"
 #include "packing/pack_options.h"
 
 namespace tl::cli {
@@ -41,6 +42,8 @@ struct OutputOptions {
     PngCompression pngLevel = PngCompression::Default;
     int jpegQuality = 95;
     Rgba background{255, 255, 255, 255};
+    SheetImageForm sheetImage;       // --sheet-png and the ZIP package's sprite.png
+    std::optional<int> webpQuality;  // lossy WebP; lossless without it
 
     bool any() const { return !files.empty(); }
     // The file asked for with --KIND, or null.

@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <webp/decode.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -767,6 +768,53 @@ TEST_F(CliEndToEnd, ASetTooLargeForTheLargestSideIsRefusedAndNothingIsWritten) {
     EXPECT_EQ(packed.status, 1);
     EXPECT_NE(packed.err.find("p.tlp"), std::string::npos) << packed.err;
     EXPECT_EQ(ReadFileBytes(Path("p.tlp")), original);
+    EXPECT_TRUE(FilesIn(dir_ / "out").empty());
+}
+
+// A sheet of many colours and alphas, beyond what 256 palette entries can hold closely.
+RgbaImage ManyColours(int width, int height) {
+    RgbaImage image(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            image.at(x, y) = Rgba{std::uint8_t(x * 4), std::uint8_t(y * 4),
+                                  std::uint8_t((x * 7 + y * 13) % 256), std::uint8_t(128 + (x * y) % 128)};
+        }
+    }
+    return image;
+}
+
+TEST_F(CliEndToEnd, OptimizedSheetPngHasTheSamePixelsAndIsNotLarger) {
+    WriteImage("many.png", ManyColours(64, 64));
+    ASSERT_EQ(Run({"build", "--sheet-png", "out/plain.png", "a.png", "many.png", "b.png"}).status, 0);
+    const RunResult optimized =
+        Run({"build", "--sheet-png", "out/small.png", "--optimize", "a.png", "many.png", "b.png"});
+    ASSERT_EQ(optimized.status, 0) << optimized.err;
+    EXPECT_EQ(DecodeFile(Out("small.png")), DecodeFile(Out("plain.png")));
+    EXPECT_LE(fs::file_size(Out("small.png")), fs::file_size(Out("plain.png")));
+}
+
+TEST_F(CliEndToEnd, WebpReadsBackWithTheComposedPixels) {
+    ASSERT_EQ(
+        Run({"build", "--sheet-png", "out/s.png", "--webp", "out/s.webp", "a.png", "b.png", "c.png"}).status,
+        0);
+    const Bytes webp = ReadFileBytes(Out("s.webp"));
+    int width = 0, height = 0;
+    std::uint8_t* decoded = WebPDecodeRGBA(webp.data(), webp.size(), &width, &height);
+    ASSERT_NE(decoded, nullptr);
+    const RgbaImage png = DecodeFile(Out("s.png"));
+    ASSERT_EQ(width, png.width());
+    ASSERT_EQ(height, png.height());
+    EXPECT_EQ(std::memcmp(decoded, png.data(), png.pixelCount() * sizeof(Rgba)), 0);
+    WebPFree(decoded);
+}
+
+TEST_F(CliEndToEnd, APaletteThatCannotReachItsQualityIsRefusedAndNothingIsWritten) {
+    WriteImage("many.png", ManyColours(64, 64));
+    const RunResult strict =
+        Run({"build", "--palette", "99-100", "--sheet-png", "out/s.png", "--css", "out/s.css", "many.png"});
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_NE(strict.err.find("out/s.png"), std::string::npos) << strict.err;
+    EXPECT_NE(strict.err.find("quality"), std::string::npos) << strict.err;
     EXPECT_TRUE(FilesIn(dir_ / "out").empty());
 }
 

@@ -174,6 +174,25 @@ TEST(CliOptions, AcceptedCommandLines) {
               o.outputs.files["project"] = "q.tlp";
               o.outputs.files["css"] = "s.css";
           }}},
+        // The sheet PNG's forms apply to --sheet-png and the package alike.
+        {Command::Build,
+         {{"build", "--dither", "off", "--zip", "z.zip", "--palette=0-100", "--optimize", "a.png"},
+          [](CliOptions& o) {
+              o.outputs.files["zip"] = "z.zip";
+              o.outputs.sheetImage.optimize = true;
+              o.outputs.sheetImage.palette = PaletteOptions{0, 100, false};
+              o.images = {"a.png"};
+          }}},
+        {Command::Render,
+         {{"render", "p.tlp", "--sheet-png", "s.png", "--palette", "65-90", "--webp", "s.webp",
+           "--webp-quality", "0"},
+          [](CliOptions& o) {
+              o.projectPath = "p.tlp";
+              o.outputs.files["sheet-png"] = "s.png";
+              o.outputs.sheetImage.palette = PaletteOptions{65, 90, true};
+              o.outputs.files["webp"] = "s.webp";
+              o.outputs.webpQuality = 0;
+          }}},
         {Command::Info, {{"info", "p.tlp"}, [](CliOptions& o) { o.projectPath = "p.tlp"; }}},
         {Command::Help, {{"--help"}, [](CliOptions&) {}}},
         {Command::Help, {{"-h"}, [](CliOptions&) {}}},
@@ -278,6 +297,26 @@ TEST(CliOptions, UsageErrors) {
         {{"pack", "p.tlp", "q.tlp"}, "one project file"},
         {{"pack", "p.tlp", "--width", "64"}, "--width shapes a new sheet"},
         {{"pack", "p.tlp", "--css", "p.tlp"}, "name the same file"},
+        {{"build", "--optimize", "--png", "s.png", "a.png"},
+         "--optimize is only used with --sheet-png or --zip"},
+        {{"build", "--palette", "65-90", "--png", "s.png", "a.png"}, "--palette is only used with"},
+        {{"build", "--palette", "90-65", "--zip", "z.zip", "a.png"},
+         "MIN at most MAX (65-90), not \"90-65\""},
+        {{"build", "--palette", "65", "--zip", "z.zip", "a.png"}, "--palette takes a quality range"},
+        {{"build", "--palette", "0-101", "--zip", "z.zip", "a.png"}, "--palette takes"},
+        {{"build", "--palette", "-1-50", "--zip", "z.zip", "a.png"}, "--palette takes"},
+        {{"build", "--palette", "65-90-", "--zip", "z.zip", "a.png"}, "--palette takes"},
+        {{"build", "--palette", "65-90", "--dither", "yes", "--zip", "z.zip", "a.png"},
+         "--dither takes on or off, not \"yes\""},
+        {{"build", "--dither", "on", "--zip", "z.zip", "a.png"}, "--dither is only used with --palette"},
+        {{"build", "--webp-quality", "50", "--png", "s.png", "a.png"},
+         "--webp-quality is only used with --webp"},
+        {{"build", "--webp", "s.webp", "--webp-quality", "101", "a.png"},
+         "--webp-quality takes a whole number from 0 to 100"},
+        {{"build", "--webp", "s.webp", "--webp-quality", "-1", "a.png"}, "--webp-quality"},
+        {{"build", "--webp", "-", "a.png"}, "--webp cannot be written to standard output"},
+        {{"build", "--webp", "s.png", "--sheet-png", "s.png", "a.png"}, "name the same file"},
+        {{"info", "p.tlp", "--optimize"}, "info writes no files"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -292,12 +331,14 @@ TEST(CliOptions, UsageErrors) {
 
 TEST(CliOptions, HelpDocumentsEveryOptionWithExamples) {
     const std::string help = HelpText();
-    for (const char* option :
-         {"--width",     "--height", "--pad",          "--prefix",       "--extra-css",  "--horizontal",
-          "--zip",       "--css",    "--css-gz",       "--html",         "--png",        "--png-level",
-          "--sheet-png", "--jpeg",   "--jpeg-quality", "--bmp",          "--background", "--project",
-          "--layout",    "--sort",   "--max-size",     "--power-of-two", "--square",     "--share-identical",
-          "--help",      "--version"}) {
+    for (const char* option : {"--width",        "--height",       "--pad",          "--prefix",
+                               "--extra-css",    "--horizontal",   "--zip",          "--css",
+                               "--css-gz",       "--html",         "--png",          "--png-level",
+                               "--sheet-png",    "--jpeg",         "--jpeg-quality", "--bmp",
+                               "--background",   "--project",      "--layout",       "--sort",
+                               "--max-size",     "--power-of-two", "--square",       "--share-identical",
+                               "--optimize",     "--palette",      "--dither",       "--webp",
+                               "--webp-quality", "--help",         "--version"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
         // Each option also appears in a worked example line, except the two that end the run at once.
         if (std::string(option) == "--help" || std::string(option) == "--version") continue;
