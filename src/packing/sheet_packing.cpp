@@ -72,7 +72,7 @@ void ApplyPacking(SheetDocument& document, const PackResult& result) {
 PackResult PackSheet(SheetDocument& document, const PackOptions& options) {
     PackResult result = ComputePacking(PackInputOf(document, options), options);
     ApplyPacking(document, result);
-    if (options.shareIdentical) document.ShareIdenticalPictures = true;
+    document.ShareIdenticalPictures = options.shareIdentical;
     return result;
 }
 

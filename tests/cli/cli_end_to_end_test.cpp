@@ -754,6 +754,21 @@ TEST_F(CliEndToEnd, PackKeepsPinnedSpritesAndRewritesOnlyTheProjectItWrites) {
     EXPECT_TRUE(reopened.Sprite(2).Pinned);
 }
 
+// a.png has a half-transparent pixel, which blending the picture over itself would thicken.
+TEST_F(CliEndToEnd, SharedIdenticalPicturesAreComposedOnceAlsoWhenRendered) {
+    const RunResult built = Run({"build", "--share-identical", "--project", "p.tlp", "--sheet-png",
+                                 "out/built.png", "a.png", "b.png", "a.png"});
+    ASSERT_EQ(built.status, 0) << built.err;
+    const SheetInfo sheet = ParseInfo(Run({"info", "p.tlp"}).out);
+    ASSERT_EQ(sheet.sprites.size(), 3u);
+    EXPECT_EQ(sheet.sprites[2].x, sheet.sprites[0].x);
+    EXPECT_EQ(sheet.sprites[2].y, sheet.sprites[0].y);
+    ASSERT_EQ(Run({"render", "p.tlp", "--sheet-png", "out/rendered.png"}).status, 0);
+    const RgbaImage rendered = DecodeFile(Out("rendered.png"));
+    EXPECT_EQ(rendered, DecodeFile(Out("built.png")));
+    EXPECT_EQ(rendered.at(int(sheet.sprites[0].x) + 1, int(sheet.sprites[0].y) + 1), (Rgba{0, 0, 0, 128}));
+}
+
 TEST_F(CliEndToEnd, ASetTooLargeForTheLargestSideIsRefusedAndNothingIsWritten) {
     const RunResult built =
         Run({"build", "--layout", "shelf", "--max-size", "3", "--png", "out/s.png", "a.png", "b.png"});
