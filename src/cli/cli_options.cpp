@@ -397,7 +397,7 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string UsageHint() {
-    return "usage: tessaloom-cli build [SHEET OPTIONS] OUTPUTS IMAGE...\n"
+    return "usage: tessaloom-cli build [SHEET OPTIONS] [ARRANGEMENT OPTIONS] OUTPUTS IMAGE...\n"
            "       tessaloom-cli render PROJECT.tlp OUTPUTS\n"
            "       tessaloom-cli pack [ARRANGEMENT OPTIONS] PROJECT.tlp [OUTPUTS]\n"
            "       tessaloom-cli info PROJECT.tlp\n"
@@ -490,7 +490,7 @@ Examples:
       --sheet-png sprite.png
   tessaloom-cli build --layout maxrects --sort area --pad 2 --power-of-two \
       --zip sprites.zip icons/*.png
-  tessaloom-cli pack --layout shelf --sort height --max-size 4096 --square \\
+  tessaloom-cli pack --layout shelf --sort height --max-size 4096 --square \
       --share-identical sheet.tlp --css sheet.css
   tessaloom-cli build --sheet-png sheet.png --optimize --webp sheet.webp \
       --webp-quality 85 --zip sprites.zip --palette 65-90 --dither off a.png b.png

@@ -73,7 +73,7 @@ struct CliOptions {
     std::vector<std::string> images;  // build only, in the order given
     std::string projectPath;          // render, pack and info
     ArrangeOptions arrange;           // build and pack
-    OutputOptions outputs;            // build and render
+    OutputOptions outputs;            // build, render and pack
 
     friend bool operator==(const CliOptions&, const CliOptions&) = default;
 };
