@@ -60,6 +60,7 @@ void SheetDocument::ResizeSheet(std::int32_t width, std::int32_t height) {
 void SheetDocument::ClearSprites() {
     SelectSprite(std::nullopt);
     sprites_.clear();
+    ShareIdenticalPictures = false;
     notify([](DocumentObserver& o) { o.SpritesCleared(); });
 }
 

@@ -47,6 +47,8 @@ public:
     void SetSpritePinned(int index, bool pinned);
     // Never moves, scales or crops a sprite.
     void ResizeSheet(std::int32_t width, std::int32_t height);
+    // Also ends ShareIdenticalPictures, which belonged to the sprites' packing: a new sheet
+    // composes stacked pictures as they are.
     void ClearSprites();
     void SelectSprite(std::optional<int> index);
 
