@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "cli/output_kinds.h"
+#include "core/error.h"
 #include "core/file_io.h"
 #include "core/safe_save.h"
 
@@ -22,8 +23,9 @@ constexpr int kJpegQualityMin = 20, kJpegQualityMax = 100;
 
 enum class OptionKind { Flag, Value };
 // Where an option may appear: sheet options shape a new sheet, so only build takes them;
-// output options name files to write, which info never does.
-enum class OptionScope { Build, Outputs, Anywhere };
+// arrangement options are build's and pack's; output options name files to write, which info
+// never does.
+enum class OptionScope { Build, Arrange, Outputs, Anywhere };
 
 struct KnownOption {
     std::string name;
@@ -43,6 +45,12 @@ const std::vector<KnownOption>& Options() {
             {"--prefix", OptionKind::Value, OptionScope::Build},
             {"--extra-css", OptionKind::Value, OptionScope::Build},
             {"--horizontal", OptionKind::Flag, OptionScope::Build},
+            {"--layout", OptionKind::Value, OptionScope::Arrange},
+            {"--sort", OptionKind::Value, OptionScope::Arrange},
+            {"--max-size", OptionKind::Value, OptionScope::Arrange},
+            {"--power-of-two", OptionKind::Flag, OptionScope::Arrange},
+            {"--square", OptionKind::Flag, OptionScope::Arrange},
+            {"--share-identical", OptionKind::Flag, OptionScope::Arrange},
         };
         for (const OutputKind& output : OutputKinds()) {
             all.push_back(
@@ -52,6 +60,10 @@ const std::vector<KnownOption>& Options() {
                                   {"--png-level", OptionKind::Value, OptionScope::Outputs},
                                   {"--jpeg-quality", OptionKind::Value, OptionScope::Outputs},
                                   {"--background", OptionKind::Value, OptionScope::Outputs},
+                                  {"--optimize", OptionKind::Flag, OptionScope::Outputs},
+                                  {"--palette", OptionKind::Value, OptionScope::Outputs},
+                                  {"--dither", OptionKind::Value, OptionScope::Outputs},
+                                  {"--webp-quality", OptionKind::Value, OptionScope::Outputs},
                                   {"--help", OptionKind::Flag, OptionScope::Anywhere},
                                   {"--version", OptionKind::Flag, OptionScope::Anywhere},
                               });
@@ -112,9 +124,47 @@ Rgba ParseColour(const std::string& text) {
     return Rgba{channel(0), channel(2), channel(4), 255};
 }
 
+// "MIN-MAX", both 0 to 100 with MIN at most MAX.
+PaletteOptions ParsePaletteRange(const std::string& text) {
+    const std::size_t dash = text.find('-');
+    const auto bad = [&] {
+        return UsageError(
+            "--palette takes a quality range MIN-MAX, two whole numbers from 0 to 100 with MIN "
+            "at most MAX (65-90), not " +
+            Quoted(text));
+    };
+    if (dash == std::string::npos) throw bad();
+    PaletteOptions palette;
+    try {
+        palette.minQuality = ParseIntInRange("--palette", text.substr(0, dash), 0, 100);
+        palette.maxQuality = ParseIntInRange("--palette", text.substr(dash + 1), 0, 100);
+    } catch (const UsageError&) {
+        throw bad();
+    }
+    if (palette.minQuality > palette.maxQuality) throw bad();
+    return palette;
+}
+
+bool ParseOnOff(std::string_view option, const std::string& text) {
+    if (text == "on") return true;
+    if (text == "off") return false;
+    throw UsageError(std::string(option) + " takes on or off, not " + Quoted(text));
+}
+
+// The packer's parsers name the valid values; the message starts with the option instead.
+template <typename Parse>
+auto ParseChoice(std::string_view option, const std::string& value, const std::string& choices, Parse parse) {
+    try {
+        return parse(value);
+    } catch (const Error&) {
+        throw UsageError(std::string(option) + " takes " + choices + ", not " + Quoted(value));
+    }
+}
+
 // Applies one option with its value (empty for flags) to the options.
 void ApplyOption(CliOptions& options, const KnownOption& option, const std::string& value) {
     SheetOptions& sheet = options.sheet;
+    ArrangeOptions& arrange = options.arrange;
     OutputOptions& out = options.outputs;
     const std::string_view name = option.name;
     if (option.output) {
@@ -136,12 +186,37 @@ void ApplyOption(CliOptions& options, const KnownOption& option, const std::stri
         sheet.extraCss = value;
     else if (name == "--horizontal")
         sheet.vertical = false;
+    else if (name == "--layout") {
+        arrange.layout = ParseChoice(name, value, LayoutChoices(), ParseLayout);
+        if (arrange.layout == PackLayout::Row) sheet.vertical = false;
+    } else if (name == "--sort")
+        arrange.pack.order = ParseChoice(name, value, OrderChoices(), ParseOrder);
+    else if (name == "--max-size")
+        arrange.pack.maxSide = ParseIntInRange(name, value, 1, int(kMaxComposedImageSide));
+    else if (name == "--power-of-two")
+        arrange.pack.powerOfTwo = true;
+    else if (name == "--square")
+        arrange.pack.square = true;
+    else if (name == "--share-identical")
+        arrange.pack.shareIdentical = true;
     else if (name == "--png-level")
         out.pngLevel = ParsePngLevel(value);
     else if (name == "--jpeg-quality")
         out.jpegQuality = ParseIntInRange(name, value, kJpegQualityMin, kJpegQualityMax);
     else if (name == "--background")
         out.background = ParseColour(value);
+    else if (name == "--optimize")
+        out.sheetImage.optimize = true;
+    else if (name == "--palette") {
+        const bool dither = out.sheetImage.palette ? out.sheetImage.palette->dither : true;
+        out.sheetImage.palette = ParsePaletteRange(value);
+        out.sheetImage.palette->dither = dither;
+    } else if (name == "--dither") {
+        // Checked against --palette once every option is read, since they may come in any order.
+        if (!out.sheetImage.palette) out.sheetImage.palette.emplace();
+        out.sheetImage.palette->dither = ParseOnOff(name, value);
+    } else if (name == "--webp-quality")
+        out.webpQuality = ParseIntInRange(name, value, 0, 100);
 }
 
 // Two outputs written to one file would silently leave only the last of them, however the two
@@ -163,8 +238,35 @@ void CheckDistinctOutputFiles(const OutputOptions& out) {
     }
 }
 
-void CheckCombination(const CliOptions& options, const std::set<std::string_view>& given) {
-    const OutputOptions& out = options.outputs;
+// Shelf and maxrects size the sheet themselves, so a starting size or a direction would be
+// silently dropped; the largest side bounds only them.
+void CheckArrangement(CliOptions& options, const std::set<std::string_view>& given) {
+    ArrangeOptions& arrange = options.arrange;
+    const bool sizesItself = arrange.layout == PackLayout::Shelf || arrange.layout == PackLayout::MaxRects;
+    if (sizesItself) {
+        for (const std::string_view size : {"--width", "--height"}) {
+            if (given.count(size)) {
+                throw UsageError(std::string(size) + " sets the starting sheet of --layout column and row; " +
+                                 std::string(LayoutName(*arrange.layout)) + " sizes the sheet itself");
+            }
+        }
+    }
+    if (given.count("--horizontal") && arrange.layout && arrange.layout != PackLayout::Row) {
+        throw UsageError("--horizontal is --layout row and cannot go with --layout " +
+                         std::string(LayoutName(*arrange.layout)));
+    }
+    if (given.count("--max-size") && !sizesItself)
+        throw UsageError("--max-size is only used with --layout shelf or maxrects");
+    arrange.usePacker = sizesItself;
+    for (const std::string_view option :
+         {"--sort", "--max-size", "--power-of-two", "--square", "--share-identical"}) {
+        if (given.count(option)) arrange.usePacker = true;
+    }
+}
+
+void CheckCombination(CliOptions& options, const std::set<std::string_view>& given) {
+    CheckArrangement(options, given);
+    OutputOptions& out = options.outputs;
     if (given.count("--png-level") && !out.file("png"))
         throw UsageError("--png-level is only used with --png");
     // The image export writes a JPEG for a --bmp name ending in .jpg, .jpeg or .jfif.
@@ -178,6 +280,14 @@ void CheckCombination(const CliOptions& options, const std::set<std::string_view
     if (given.count("--background") && !out.file("jpeg") && !out.file("bmp")) {
         throw UsageError("--background is only used with --jpeg or --bmp");
     }
+    for (const std::string_view form : {"--optimize", "--palette"}) {
+        if (given.count(form) && !out.file("sheet-png") && !out.file("zip"))
+            throw UsageError(std::string(form) + " is only used with --sheet-png or --zip");
+    }
+    if (given.count("--dither") && !given.count("--palette"))
+        throw UsageError("--dither is only used with --palette");
+    if (given.count("--webp-quality") && !out.file("webp"))
+        throw UsageError("--webp-quality is only used with --webp");
     const std::size_t positional =
         options.command == Command::Build ? options.images.size() : (options.projectPath.empty() ? 0 : 1);
     switch (options.command) {
@@ -188,6 +298,11 @@ void CheckCombination(const CliOptions& options, const std::set<std::string_view
         case Command::Render:
             if (positional == 0) throw UsageError("render needs a project file");
             if (!out.any()) throw UsageError("render needs at least one output option, such as --zip FILE");
+            break;
+        case Command::Pack:
+            if (positional == 0) throw UsageError("pack needs a project file");
+            // Without --project the arranged project replaces the one it was read from.
+            if (!out.file("project")) out.files["project"] = options.projectPath;
             break;
         case Command::Info:
             if (positional == 0) throw UsageError("info needs a project file");
@@ -213,10 +328,13 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
         options.command = Command::Build;
     else if (first == "render")
         options.command = Command::Render;
+    else if (first == "pack")
+        options.command = Command::Pack;
     else if (first == "info")
         options.command = Command::Info;
     else
-        throw UsageError("unknown command " + Quoted(first) + " (the commands are build, render and info)");
+        throw UsageError("unknown command " + Quoted(first) +
+                         " (the commands are build, render, pack and info)");
 
     std::set<std::string_view> given;
     bool optionsEnded = false;
@@ -253,6 +371,11 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
         if (option->scope == OptionScope::Build && options.command != Command::Build) {
             throw UsageError(std::string(option->name) + " shapes a new sheet and is only used with build");
         }
+        if (option->scope == OptionScope::Arrange && options.command != Command::Build &&
+            options.command != Command::Pack) {
+            throw UsageError(std::string(option->name) +
+                             " arranges the sprites and is only used with build and pack");
+        }
         if (option->scope == OptionScope::Outputs && options.command == Command::Info) {
             throw UsageError("info writes no files and takes no " + std::string(option->name));
         }
@@ -274,8 +397,9 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
 }
 
 std::string UsageHint() {
-    return "usage: tessaloom-cli build [SHEET OPTIONS] OUTPUTS IMAGE...\n"
+    return "usage: tessaloom-cli build [SHEET OPTIONS] [ARRANGEMENT OPTIONS] OUTPUTS IMAGE...\n"
            "       tessaloom-cli render PROJECT.tlp OUTPUTS\n"
+           "       tessaloom-cli pack [ARRANGEMENT OPTIONS] PROJECT.tlp [OUTPUTS]\n"
            "       tessaloom-cli info PROJECT.tlp\n"
            "Run 'tessaloom-cli --help' for every option.\n";
 }
@@ -288,13 +412,18 @@ constexpr std::string_view kHelpBeforeOutputs =
     R"(tessaloom-cli: build CSS sprite sheets and their outputs from the command line.
 
 Usage:
-  tessaloom-cli build [SHEET OPTIONS] OUTPUTS IMAGE...
+  tessaloom-cli build [SHEET OPTIONS] [ARRANGEMENT OPTIONS] OUTPUTS IMAGE...
       Start a new sheet, add the images in the order given (each named after its
-      file, placed after the one before it; the sheet grows to fit) and write
-      the outputs.
+      file, placed after the one before it; the sheet grows to fit), arrange
+      them if asked, and write the outputs.
   tessaloom-cli render PROJECT.tlp OUTPUTS
       Open a project file (for example one arranged by hand in the desktop
       program) and write the outputs from it.
+  tessaloom-cli pack [ARRANGEMENT OPTIONS] PROJECT.tlp [OUTPUTS]
+      Arrange a project's sprites again around those kept in place (pinned in
+      the desktop program) and save it over itself, or into --project FILE; the
+      other outputs are written from the arranged sheet. Without --layout the
+      project keeps its direction (column or row).
   tessaloom-cli info PROJECT.tlp
       Print a project's settings as "key<TAB>value" lines (width, height, pad,
       prefix, extra-css, vertical), then one line per sprite:
@@ -307,7 +436,24 @@ Sheet options (build only; the New sheet dialog's defaults):
   --pad N           gap between consecutive sprites, -12 to 200 (default 0)
   --prefix TEXT     class prefix written before every sprite name (default "sprite-")
   --extra-css TEXT  extra declarations added to every sprite's rule (default none)
-  --horizontal      place sprites left to right (default: top to bottom)
+  --horizontal      place sprites left to right (default: top to bottom), the
+                    same as --layout row
+
+Arrangement options (build and pack; all or nothing: a set that does not fit is
+refused and no file is written):
+  --layout L        column, row, shelf or maxrects (default column); column and
+                    row place sprites one after the other from the starting
+                    sheet, shelf and maxrects choose a compact sheet themselves
+                    and take no --width or --height
+  --sort S          order handed to the layout: none, name (icon2 before
+                    icon10), or largest first by height, width, area or side
+                    (longest side) (default none)
+  --max-size N      largest sheet side for shelf and maxrects, 1 to 16777216
+                    (default 2048)
+  --power-of-two    round each side of the sheet up to a power of two
+  --square          make the sheet square
+  --share-identical sprites with the same pixels share one place, and the sheet
+                    holds that picture once
 
 )";
 
@@ -342,6 +488,12 @@ Examples:
       --html preview.html a.png b.png
   tessaloom-cli render sheet.tlp --zip sprites.zip --css sprites.css \
       --sheet-png sprite.png
+  tessaloom-cli build --layout maxrects --sort area --pad 2 --power-of-two \
+      --zip sprites.zip icons/*.png
+  tessaloom-cli pack --layout shelf --sort height --max-size 4096 --square \
+      --share-identical sheet.tlp --css sheet.css
+  tessaloom-cli build --sheet-png sheet.png --optimize --webp sheet.webp \
+      --webp-quality 85 --zip sprites.zip --palette 65-90 --dither off a.png b.png
   tessaloom-cli info sheet.tlp
 )";
 

@@ -2,16 +2,19 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/rgba_image.h"
+#include "output/sheet_image_form.h"
+#include "packing/pack_options.h"
 
 namespace tl::cli {
 
-enum class Command { Build, Render, Info, Help, Version };
+enum class Command { Build, Render, Pack, Info, Help, Version };
 
 // The three compression choices of the image export's PNG.
 enum class PngCompression { Fastest, Default, Maximum };
@@ -39,6 +42,8 @@ struct OutputOptions {
     PngCompression pngLevel = PngCompression::Default;
     int jpegQuality = 95;
     Rgba background{255, 255, 255, 255};
+    SheetImageForm sheetImage;       // --sheet-png and the ZIP package's sprite.png
+    std::optional<int> webpQuality;  // lossy WebP; lossless without it
 
     bool any() const { return !files.empty(); }
     // The file asked for with --KIND, or null.
@@ -49,12 +54,26 @@ struct OutputOptions {
     friend bool operator==(const OutputOptions&, const OutputOptions&) = default;
 };
 
+// How build and pack arrange the sprites.
+struct ArrangeOptions {
+    // Without --layout, build places as adding does (a column, or a row with --horizontal) and
+    // pack keeps the project's direction.
+    std::optional<PackLayout> layout;
+    PackOptions pack;  // its layout is the one above once the run knows it
+    // Build calls the packer only for shelf or maxrects or another packing option: --layout
+    // column or row alone is the placement of adding the images, byte for byte.
+    bool usePacker = false;
+
+    friend bool operator==(const ArrangeOptions&, const ArrangeOptions&) = default;
+};
+
 struct CliOptions {
     Command command = Command::Help;
     SheetOptions sheet;               // build only
     std::vector<std::string> images;  // build only, in the order given
-    std::string projectPath;          // render and info
-    OutputOptions outputs;            // build and render
+    std::string projectPath;          // render, pack and info
+    ArrangeOptions arrange;           // build and pack
+    OutputOptions outputs;            // build, render and pack
 
     friend bool operator==(const CliOptions&, const CliOptions&) = default;
 };

@@ -20,6 +20,7 @@
 #include "core/safe_save.h"
 #include "document/add_sprites.h"
 #include "output/text_size_limit.h"
+#include "packing/sheet_packing.h"
 #include "project/byte_stream.h"
 #include "project/pak_archive.h"
 #include "project/project_file.h"
@@ -113,6 +114,16 @@ std::vector<std::string> ResolveOutputTargets(const OutputOptions& outputs) {
         });
     }
     return targets;
+}
+
+// Column and row also become the sheet's direction, so that sprites added later follow them.
+void Arrange(SheetDocument& document, const ArrangeOptions& arrange) {
+    PackOptions options = arrange.pack;
+    options.layout = arrange.layout.value_or(document.Vertical ? PackLayout::Column : PackLayout::Row);
+    if (options.layout == PackLayout::Column || options.layout == PackLayout::Row) {
+        document.Vertical = options.layout == PackLayout::Column;
+    }
+    PackSheet(document, options);
 }
 
 int ReportError(const Console& console, const std::string& message, int status) {
@@ -226,11 +237,20 @@ int RunCommandLine(const std::vector<std::string>& args, const Console& console)
             case Command::Version:
                 console.out << VersionText();
                 break;
-            case Command::Build:
+            case Command::Build: {
                 ResolveOutputTargets(options.outputs);
-                WriteOutputs(BuildSheet(options.sheet, options.images, console), options.outputs,
-                             &console.out);
+                SheetDocument document = BuildSheet(options.sheet, options.images, console);
+                if (options.arrange.usePacker) Arrange(document, options.arrange);
+                WriteOutputs(document, options.outputs, &console.out);
                 break;
+            }
+            case Command::Pack: {
+                ResolveOutputTargets(options.outputs);
+                SheetDocument document = OpenProject(options.projectPath);
+                NamingTheFile(options.projectPath, [&] { Arrange(document, options.arrange); });
+                WriteOutputs(document, options.outputs, &console.out);
+                break;
+            }
             case Command::Render:
                 ResolveOutputTargets(options.outputs);
                 WriteOutputs(OpenProject(options.projectPath), options.outputs, &console.out);

@@ -31,8 +31,9 @@ const OutputKind kOutputKinds[] = {
      .help = "ZIP package with sprites.css, sprites.html and sprite.png; an\n"
              "                    existing archive is updated, its other entries stay",
      .needsSprites = true,
-     .writeOrder = 8,
-     .write = [](OutputSource& s, const std::string& path) { WriteZipPackage(s.document, path); }},
+     .writeOrder = 9,
+     .write = [](OutputSource& s,
+                 const std::string& path) { WriteZipPackage(s.document, path, s.options.sheetImage); }},
     {.name = "css",
      .help = "the stylesheet, as the code window's Save CSS writes it",
      .needsSprites = true,
@@ -62,13 +63,28 @@ const OutputKind kOutputKinds[] = {
     // The code window's Save Image: the composed sheet in the ZIP package's PNG form.
     {.name = "sheet-png",
      .help = "the sheet image as PNG as the code window's Save Image writes\n"
-             "                    it: 8 bits per channel, the ZIP package's sprite.png",
+             "                    it: 8 bits per channel, the ZIP package's sprite.png\n"
+             "    --optimize      store it (and the ZIP package's sprite.png) in the smallest\n"
+             "                    lossless form: slower, the same pixels\n"
+             "    --palette MIN-MAX  reduce it (and the package's) to at most 256 colours\n"
+             "                    within a quality range of 0 to 100 (65-90); refused when\n"
+             "                    MIN cannot be reached\n"
+             "    --dither on|off  error diffusion for --palette (default on)",
      .writeOrder = 5,
-     .write = [](OutputSource& s, const std::string& path) { WriteSheetPng(s.document, path); }},
+     .write = [](OutputSource& s,
+                 const std::string& path) { WriteSheetPng(s.document, path, s.options.sheetImage); }},
+    {.name = "webp",
+     .help = "the sheet image as WebP, lossless: every pixel as composed\n"
+             "    --webp-quality Q  lossy WebP at quality 0 to 100 instead",
+     .writeOrder = 6,
+     .write =
+         [](OutputSource& s, const std::string& path) {
+             WriteSheetWebp(s.document, path, WebpOptions{s.options.webpQuality});
+         }},
     {.name = "jpeg",
      .help = "the sheet image as JPEG over the background colour\n"
              "    --jpeg-quality Q  20 to 100 (default 95)",
-     .writeOrder = 6,
+     .writeOrder = 7,
      .write =
          [](OutputSource& s, const std::string& path) {
              ExportSheetJpeg(s.document, path, s.options.jpegQuality, s.options.background);
@@ -76,14 +92,14 @@ const OutputKind kOutputKinds[] = {
     {.name = "bmp",
      .help = "the sheet image as 24-bit BMP over the background colour\n"
              "    --background RRGGBB  background under JPEG and BMP (default FFFFFF)",
-     .writeOrder = 7,
+     .writeOrder = 8,
      .write =
          [](OutputSource& s, const std::string& path) {
              ExportSheetBmp(s.document, path, s.options.jpegQuality, s.options.background);
          }},
     {.name = "project",
      .help = "the project file (.tlp), to open in the desktop program or render",
-     .writeOrder = 9,
+     .writeOrder = 10,
      .write = [](OutputSource& s, const std::string& path) { SaveProjectFile(s.document, path); }},
 };
 

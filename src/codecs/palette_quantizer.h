@@ -14,6 +14,8 @@ struct PaletteOptions {
     int maxQuality = 100;
     // Error diffusion, which hides banding at the cost of some noise (and bytes).
     bool dither = true;
+
+    friend bool operator==(const PaletteOptions&, const PaletteOptions&) = default;
 };
 
 // The pixels mapped onto a palette of at most 256 colours (transparency included) chosen by

@@ -89,6 +89,7 @@ void SheetDocument::ClearSprites() {
     SelectSprite(std::nullopt);
     if (!sprites_.empty()) markModified();
     sprites_.clear();
+    ShareIdenticalPictures = false;
     notify([](DocumentObserver& o) { o.SpritesCleared(); });
 }
 

@@ -21,6 +21,10 @@ public:
     std::string Class;
     std::string CSS;
     bool Vertical = true;
+    // Sprites with the same picture on the same spot are composed once rather than blended over
+    // each other; set by packing that shares identical pictures, so a picture stacked on purpose
+    // still thickens as before.
+    bool ShareIdenticalPictures = false;
     bool Modified = false;
     std::string FileName;
     // The description of the project file last opened, without the sheet's own content: its
@@ -50,6 +54,8 @@ public:
     void SetSpritePinned(int index, bool pinned);
     // Never moves, scales or crops a sprite.
     void ResizeSheet(std::int32_t width, std::int32_t height);
+    // Also ends ShareIdenticalPictures, which belonged to the sprites' packing: a new sheet
+    // composes stacked pictures as they are.
     void ClearSprites();
     void SetSettings(SheetSettings settings);
     void SelectSprite(std::optional<int> index);

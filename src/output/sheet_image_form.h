@@ -18,6 +18,7 @@ struct SheetImageForm {
     std::optional<PaletteOptions> palette;
 
     bool plain() const { return !optimize && !palette; }
+    friend bool operator==(const SheetImageForm&, const SheetImageForm&) = default;
 };
 
 // The sheet's 8-bit PNG in that form. Throws tl::Error for an empty sheet and for a palette

@@ -72,6 +72,7 @@ void ApplyPacking(SheetDocument& document, const PackResult& result) {
 PackResult PackSheet(SheetDocument& document, const PackOptions& options) {
     PackResult result = ComputePacking(PackInputOf(document, options), options);
     ApplyPacking(document, result);
+    document.ShareIdenticalPictures = options.shareIdentical;
     return result;
 }
 

@@ -18,7 +18,8 @@ PackInput PackInputOf(const SheetDocument& document, const PackOptions& options)
 // operations, skipping what already is as packed. Modified is the caller's to set.
 void ApplyPacking(SheetDocument& document, const PackResult& result);
 
-// ComputePacking on the document, then ApplyPacking: on a refusal nothing changes.
+// ComputePacking on the document, then ApplyPacking; the sheet then shares identical pictures
+// when the options did. On a refusal nothing changes.
 PackResult PackSheet(SheetDocument& document, const PackOptions& options);
 
 }  // namespace tl

@@ -28,6 +28,7 @@ void BuildProjectDocument(TAdSimpleXML& xml, const SheetDocument& document) {
     options.AddChild("CSS", document.CSS);
     options.AddChild("Class", document.Class);
     options.AddChild("Vertical", document.Vertical ? "-1" : "0");
+    if (document.ShareIdenticalPictures) options.AddChild("ShareIdenticalPictures", "-1");
 }
 
 std::string DescriptionFrameOf(TAdSimpleXML&& xml) {
@@ -80,6 +81,9 @@ ProjectDescription ReadProjectDescription(const TAdSimpleXML& xml) {
     result.Vertical = Required(options, "Vertical", kInOptions).BoolValue();
     result.Class = Required(options, "Class", kInOptions).Value;
     result.Pad = Required(options, "Pad", kInOptions).IntValue();
+    if (const TAdSimpleXMLElem* share = options.ChildNamed("ShareIdenticalPictures")) {
+        result.ShareIdenticalPictures = share->BoolValue();
+    }
 
     result.Sprites.reserve(layers.Items.size());
     for (std::size_t i = 0; i < layers.Items.size(); ++i) {

@@ -15,7 +15,8 @@ std::string ProjectImageName(const SpriteLayer& sprite, int index);
 
 // Replaces the root's children by "Layers" (one "Layer<i>" per sprite with the attributes X, Y,
 // ID and the image name as text) and "Options" (ZoneW, ZoneH, Pad, CSS, Class, Vertical).
-// A pinned sprite also gets Pinned="-1", which readers that look attributes up by name skip.
+// A pinned sprite also gets Pinned="-1", and a sheet that shares identical pictures the option
+// ShareIdenticalPictures "-1": readers that look things up by name skip both.
 // The prolog and the root's name and attributes are the document's DescriptionFrame when it has
 // one, and otherwise are left as they are.
 void BuildProjectDocument(TAdSimpleXML& xml, const SheetDocument& document);
@@ -40,6 +41,7 @@ struct ProjectDescription {
     std::string CSS;
     std::string Class;
     bool Vertical = true;
+    bool ShareIdenticalPictures = false;
     std::vector<Sprite> Sprites;
 };
 

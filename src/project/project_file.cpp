@@ -148,6 +148,7 @@ LoadedProject ReadOpenArchive(TGLVfsPAK& archive, const std::string& path,
     CheckStoredSheetSize(result.ZoneW, result.ZoneH);
     result.Settings =
         ProjectSettings{description.Pad, description.Class, description.CSS, description.Vertical};
+    result.ShareIdenticalPictures = description.ShareIdenticalPictures;
     result.DescriptionFrame = DescriptionFrameOf(std::move(xml));
 
     // Sprites that name the same entry get the entries of that name in turn, so that every sprite
@@ -197,6 +198,7 @@ void ApplyLoadedProject(SheetDocument& document, LoadedProject&& project) {
     document.Pad = project.Settings.Pad;
     document.Class = std::move(project.Settings.Class);
     document.CSS = std::move(project.Settings.CSS);
+    document.ShareIdenticalPictures = project.ShareIdenticalPictures;
     if (!project.HasDescription) return;
     document.Vertical = project.Settings.Vertical;
     document.ResizeSheet(project.ZoneW, project.ZoneH);

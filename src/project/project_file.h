@@ -49,6 +49,7 @@ struct LoadedProject {
     std::vector<SpriteLayer> Sprites;  // with their stored names and positions
     std::string FileName;              // the path's name without folder
     std::string DescriptionFrame;
+    bool ShareIdenticalPictures = false;
     bool HasDescription = false;
 };
 

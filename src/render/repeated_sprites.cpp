@@ -9,7 +9,7 @@ namespace tl {
 std::vector<bool> RepeatedSprites(const SheetDocument& document) {
     const int n = document.SpriteCount();
     std::vector<bool> repeated(static_cast<std::size_t>(n), false);
-    if (n < 2) return repeated;
+    if (n < 2 || !document.ShareIdenticalPictures) return repeated;
     auto place = [&](int i) {
         const SpriteLayer& s = document.Sprite(i);
         return std::tuple(s.X, s.Y, s.width(), s.height());

@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <webp/decode.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -623,6 +625,211 @@ TEST_F(CliEndToEnd, GzipStylesheetNameIsCheckedBeforeAnyWork) {
         EXPECT_EQ(gz.status, 1);
         EXPECT_EQ(gz.err, "tessaloom-cli: out/style.css: Unhandled Archive Type\n");
     }
+    EXPECT_TRUE(FilesIn(dir_ / "out").empty());
+}
+
+struct PlacedSprite {
+    std::string name;
+    std::int64_t x = 0, y = 0, width = 0, height = 0;
+};
+
+// The sheet's size and the sprites, as info prints them.
+struct SheetInfo {
+    std::int64_t width = 0, height = 0;
+    std::vector<PlacedSprite> sprites;
+};
+
+SheetInfo ParseInfo(const std::string& text) {
+    SheetInfo info;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, '\t');) fields.push_back(cell);
+        if (fields.size() == 2 && fields[0] == "width") info.width = std::stoll(fields[1]);
+        if (fields.size() == 2 && fields[0] == "height") info.height = std::stoll(fields[1]);
+        if (fields.size() == 7) {
+            info.sprites.push_back({fields[1], std::stoll(fields[3]), std::stoll(fields[4]),
+                                    std::stoll(fields[5]), std::stoll(fields[6])});
+        }
+    }
+    return info;
+}
+
+void ExpectInsideWithoutOverlaps(const SheetInfo& info) {
+    for (std::size_t i = 0; i < info.sprites.size(); ++i) {
+        const PlacedSprite& a = info.sprites[i];
+        EXPECT_TRUE(a.x >= 0 && a.y >= 0 && a.x + a.width <= info.width && a.y + a.height <= info.height)
+            << a.name;
+        for (std::size_t j = 0; j < i; ++j) {
+            const PlacedSprite& b = info.sprites[j];
+            const bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y ||
+                               b.y + b.height <= a.y;
+            EXPECT_TRUE(apart) << a.name << " overlaps " << b.name;
+        }
+    }
+}
+
+TEST_F(CliEndToEnd, MaxRectsGivesACompactSheetWithoutOverlaps) {
+    std::vector<std::string> args{"build", "--layout",  "maxrects", "--sort", "area",     "--pad",
+                                  "2",     "--project", "p.tlp",    "--png",  "out/s.png"};
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = "m" + std::to_string(i) + ".png";
+        WriteImage(name,
+                   RgbaImage(5 + (i * 7) % 23, 4 + (i * 11) % 19, Rgba{std::uint8_t(i * 20), 9, 9, 255}));
+        args.push_back(name);
+    }
+    const RunResult built = Run(args);
+    ASSERT_EQ(built.status, 0) << built.err;
+    const RunResult info = Run({"info", "p.tlp"});
+    ASSERT_EQ(info.status, 0) << info.err;
+    const SheetInfo sheet = ParseInfo(info.out);
+    ASSERT_EQ(sheet.sprites.size(), 12u);
+    ExpectInsideWithoutOverlaps(sheet);
+    // Far narrower than the 512 wide column that placement starts from.
+    EXPECT_LT(sheet.width, 100);
+    const RgbaImage png = DecodeFile(Out("s.png"));
+    EXPECT_EQ(png.width(), sheet.width);
+    EXPECT_EQ(png.height(), sheet.height);
+}
+
+// Column and row alone are the placement of adding, so they change no byte of any output.
+TEST_F(CliEndToEnd, ColumnAndRowLayoutsAreThePlacementOfAdding) {
+    const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> pairs{
+        {{}, {"--layout", "column"}}, {{"--horizontal"}, {"--layout", "row"}}};
+    for (const auto& [plain, layout] : pairs) {
+        for (const auto& [folder, options] : {std::pair{"plain", plain}, std::pair{"layout", layout}}) {
+            fs::create_directory(dir_ / folder);
+            std::vector<std::string> args{"build", "--pad", "1"};
+            args.insert(args.end(), options.begin(), options.end());
+            for (const std::string kind : {"zip", "css", "png", "project"}) {
+                args.insert(args.end(), {"--" + kind, std::string(folder) + "/out." + kind});
+            }
+            args.insert(args.end(), {"a.png", "b.png", "c.png"});
+            ASSERT_EQ(Run(args).status, 0);
+        }
+        // The ZIP package differs only in its entries' time stamps.
+        EXPECT_EQ(ZipEntries(Path("plain/out.zip")), ZipEntries(Path("layout/out.zip")));
+        for (const std::string kind : {"css", "png", "project"}) {
+            EXPECT_EQ(ReadFileBytes(Path("plain/out." + kind)), ReadFileBytes(Path("layout/out." + kind)))
+                << kind;
+        }
+        fs::remove_all(dir_ / "plain");
+        fs::remove_all(dir_ / "layout");
+    }
+}
+
+TEST_F(CliEndToEnd, PackKeepsPinnedSpritesAndRewritesOnlyTheProjectItWrites) {
+    SheetDocument doc;
+    doc.Pad = 1;
+    for (int i = 0; i < 6; ++i) {
+        const int index = doc.AddSprite(RgbaImage(6 + i, 5, Rgba{9, std::uint8_t(i * 30), 9, 255}),
+                                        "s" + std::to_string(i) + ".png", "s" + std::to_string(i));
+        doc.MoveSprite(index, 0, i * 20);
+    }
+    doc.MoveSprite(2, 17, 13);
+    doc.SetSpritePinned(2, true);
+    SaveProjectFile(doc, Path("p.tlp"));
+    const Bytes original = ReadFileBytes(Path("p.tlp"));
+
+    const RunResult elsewhere = Run({"pack", "--layout", "shelf", "p.tlp", "--project", "out/q.tlp"});
+    ASSERT_EQ(elsewhere.status, 0) << elsewhere.err;
+    EXPECT_EQ(ReadFileBytes(Path("p.tlp")), original);
+
+    const RunResult inPlace = Run({"pack", "--layout", "maxrects", "p.tlp", "--css", "out/s.css"});
+    ASSERT_EQ(inPlace.status, 0) << inPlace.err;
+    EXPECT_NE(ReadFileBytes(Path("p.tlp")), original);
+    EXPECT_TRUE(fs::exists(Out("s.css")));
+    for (const std::string project : {"out/q.tlp", "p.tlp"}) {
+        const RunResult info = Run({"info", project});
+        ASSERT_EQ(info.status, 0) << info.err;
+        const SheetInfo sheet = ParseInfo(info.out);
+        ASSERT_EQ(sheet.sprites.size(), 6u) << project;
+        EXPECT_EQ(sheet.sprites[2].x, 17) << project;
+        EXPECT_EQ(sheet.sprites[2].y, 13) << project;
+        ExpectInsideWithoutOverlaps(sheet);
+    }
+    SheetDocument reopened;
+    OpenProjectFile(reopened, Path("p.tlp"), ProjectSettings{});
+    EXPECT_TRUE(reopened.Sprite(2).Pinned);
+}
+
+// a.png has a half-transparent pixel, which blending the picture over itself would thicken.
+TEST_F(CliEndToEnd, SharedIdenticalPicturesAreComposedOnceAlsoWhenRendered) {
+    const RunResult built = Run({"build", "--share-identical", "--project", "p.tlp", "--sheet-png",
+                                 "out/built.png", "a.png", "b.png", "a.png"});
+    ASSERT_EQ(built.status, 0) << built.err;
+    const SheetInfo sheet = ParseInfo(Run({"info", "p.tlp"}).out);
+    ASSERT_EQ(sheet.sprites.size(), 3u);
+    EXPECT_EQ(sheet.sprites[2].x, sheet.sprites[0].x);
+    EXPECT_EQ(sheet.sprites[2].y, sheet.sprites[0].y);
+    ASSERT_EQ(Run({"render", "p.tlp", "--sheet-png", "out/rendered.png"}).status, 0);
+    const RgbaImage rendered = DecodeFile(Out("rendered.png"));
+    EXPECT_EQ(rendered, DecodeFile(Out("built.png")));
+    EXPECT_EQ(rendered.at(int(sheet.sprites[0].x) + 1, int(sheet.sprites[0].y) + 1), (Rgba{0, 0, 0, 128}));
+}
+
+TEST_F(CliEndToEnd, ASetTooLargeForTheLargestSideIsRefusedAndNothingIsWritten) {
+    const RunResult built =
+        Run({"build", "--layout", "shelf", "--max-size", "3", "--png", "out/s.png", "a.png", "b.png"});
+    EXPECT_EQ(built.status, 1);
+    EXPECT_NE(built.err.find("3 pixels"), std::string::npos) << built.err;
+    EXPECT_TRUE(FilesIn(dir_ / "out").empty());
+
+    ASSERT_EQ(Run({"build", "--project", "p.tlp", "a.png", "b.png", "c.png"}).status, 0);
+    const Bytes original = ReadFileBytes(Path("p.tlp"));
+    const RunResult packed =
+        Run({"pack", "--layout", "maxrects", "--max-size", "4", "p.tlp", "--css", "out/s.css"});
+    EXPECT_EQ(packed.status, 1);
+    EXPECT_NE(packed.err.find("p.tlp"), std::string::npos) << packed.err;
+    EXPECT_EQ(ReadFileBytes(Path("p.tlp")), original);
+    EXPECT_TRUE(FilesIn(dir_ / "out").empty());
+}
+
+// A sheet of many colours and alphas, beyond what 256 palette entries can hold closely.
+RgbaImage ManyColours(int width, int height) {
+    RgbaImage image(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            image.at(x, y) = Rgba{std::uint8_t(x * 4), std::uint8_t(y * 4),
+                                  std::uint8_t((x * 7 + y * 13) % 256), std::uint8_t(128 + (x * y) % 128)};
+        }
+    }
+    return image;
+}
+
+TEST_F(CliEndToEnd, OptimizedSheetPngHasTheSamePixelsAndIsNotLarger) {
+    WriteImage("many.png", ManyColours(64, 64));
+    ASSERT_EQ(Run({"build", "--sheet-png", "out/plain.png", "a.png", "many.png", "b.png"}).status, 0);
+    const RunResult optimized =
+        Run({"build", "--sheet-png", "out/small.png", "--optimize", "a.png", "many.png", "b.png"});
+    ASSERT_EQ(optimized.status, 0) << optimized.err;
+    EXPECT_EQ(DecodeFile(Out("small.png")), DecodeFile(Out("plain.png")));
+    EXPECT_LE(fs::file_size(Out("small.png")), fs::file_size(Out("plain.png")));
+}
+
+TEST_F(CliEndToEnd, WebpReadsBackWithTheComposedPixels) {
+    ASSERT_EQ(
+        Run({"build", "--sheet-png", "out/s.png", "--webp", "out/s.webp", "a.png", "b.png", "c.png"}).status,
+        0);
+    const Bytes webp = ReadFileBytes(Out("s.webp"));
+    int width = 0, height = 0;
+    std::uint8_t* decoded = WebPDecodeRGBA(webp.data(), webp.size(), &width, &height);
+    ASSERT_NE(decoded, nullptr);
+    const RgbaImage png = DecodeFile(Out("s.png"));
+    ASSERT_EQ(width, png.width());
+    ASSERT_EQ(height, png.height());
+    EXPECT_EQ(std::memcmp(decoded, png.data(), png.pixelCount() * sizeof(Rgba)), 0);
+    WebPFree(decoded);
+}
+
+TEST_F(CliEndToEnd, APaletteThatCannotReachItsQualityIsRefusedAndNothingIsWritten) {
+    WriteImage("many.png", ManyColours(64, 64));
+    const RunResult strict =
+        Run({"build", "--palette", "99-100", "--sheet-png", "out/s.png", "--css", "out/s.css", "many.png"});
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_NE(strict.err.find("out/s.png"), std::string::npos) << strict.err;
+    EXPECT_NE(strict.err.find("quality"), std::string::npos) << strict.err;
     EXPECT_TRUE(FilesIn(dir_ / "out").empty());
 }
 

@@ -117,6 +117,82 @@ TEST(CliOptions, AcceptedCommandLines) {
               o.projectPath = "p.tlp";
               o.outputs.files["project"] = "p.tlp";
           }}},
+        // --layout column or row alone is the placement of adding: no packer.
+        {Command::Build,
+         {{"build", "--layout", "column", "--css", "s.css", "a.png"},
+          [](CliOptions& o) {
+              o.arrange.layout = PackLayout::Column;
+              o.outputs.files["css"] = "s.css";
+              o.images = {"a.png"};
+          }}},
+        {Command::Build,
+         {{"build", "--layout=row", "--horizontal", "--width", "64", "--css", "s.css", "a.png"},
+          [](CliOptions& o) {
+              o.arrange.layout = PackLayout::Row;
+              o.sheet.vertical = false;
+              o.sheet.width = 64;
+              o.outputs.files["css"] = "s.css";
+              o.images = {"a.png"};
+          }}},
+        {Command::Build,
+         {{"build", "--layout", "maxrects", "--sort", "area", "--max-size", "16777216", "--power-of-two",
+           "--square", "--share-identical", "--css", "s.css", "a.png"},
+          [](CliOptions& o) {
+              o.arrange.layout = PackLayout::MaxRects;
+              o.arrange.pack.order = PackOrder::Area;
+              o.arrange.pack.maxSide = 16777216;
+              o.arrange.pack.powerOfTwo = true;
+              o.arrange.pack.square = true;
+              o.arrange.pack.shareIdentical = true;
+              o.arrange.usePacker = true;
+              o.outputs.files["css"] = "s.css";
+              o.images = {"a.png"};
+          }}},
+        // Any packing option calls the packer, in the direction of the placement.
+        {Command::Build,
+         {{"build", "--sort=side", "--css", "s.css", "a.png"},
+          [](CliOptions& o) {
+              o.arrange.pack.order = PackOrder::LongestSide;
+              o.arrange.usePacker = true;
+              o.outputs.files["css"] = "s.css";
+              o.images = {"a.png"};
+          }}},
+        // pack saves over the project unless told where; outputs are optional.
+        {Command::Pack,
+         {{"pack", "--layout", "shelf", "--max-size", "1", "p.tlp"},
+          [](CliOptions& o) {
+              o.projectPath = "p.tlp";
+              o.arrange.layout = PackLayout::Shelf;
+              o.arrange.pack.maxSide = 1;
+              o.arrange.usePacker = true;
+              o.outputs.files["project"] = "p.tlp";
+          }}},
+        {Command::Pack,
+         {{"pack", "p.tlp", "--project", "q.tlp", "--css", "s.css"},
+          [](CliOptions& o) {
+              o.projectPath = "p.tlp";
+              o.outputs.files["project"] = "q.tlp";
+              o.outputs.files["css"] = "s.css";
+          }}},
+        // The sheet PNG's forms apply to --sheet-png and the package alike.
+        {Command::Build,
+         {{"build", "--dither", "off", "--zip", "z.zip", "--palette=0-100", "--optimize", "a.png"},
+          [](CliOptions& o) {
+              o.outputs.files["zip"] = "z.zip";
+              o.outputs.sheetImage.optimize = true;
+              o.outputs.sheetImage.palette = PaletteOptions{0, 100, false};
+              o.images = {"a.png"};
+          }}},
+        {Command::Render,
+         {{"render", "p.tlp", "--sheet-png", "s.png", "--palette", "65-90", "--webp", "s.webp",
+           "--webp-quality", "0"},
+          [](CliOptions& o) {
+              o.projectPath = "p.tlp";
+              o.outputs.files["sheet-png"] = "s.png";
+              o.outputs.sheetImage.palette = PaletteOptions{65, 90, true};
+              o.outputs.files["webp"] = "s.webp";
+              o.outputs.webpQuality = 0;
+          }}},
         {Command::Info, {{"info", "p.tlp"}, [](CliOptions& o) { o.projectPath = "p.tlp"; }}},
         {Command::Help, {{"--help"}, [](CliOptions&) {}}},
         {Command::Help, {{"-h"}, [](CliOptions&) {}}},
@@ -196,6 +272,51 @@ TEST(CliOptions, UsageErrors) {
         {{"info", "p.tlp", "q.tlp"}, "one project file"},
         {{"info", "p.tlp", "--css", "s.css"}, "info writes no files"},
         {{"info", "p.tlp", "--prefix", "x"}, "only used with build"},
+        {{"build", "--layout", "grid", "--css", "s.css", "a.png"},
+         "--layout takes column|row|shelf|maxrects, not \"grid\""},
+        {{"build", "--layout", "", "--css", "s.css", "a.png"}, "--layout takes"},
+        {{"build", "--sort", "size", "--css", "s.css", "a.png"},
+         "--sort takes none|name|height|width|area|side, not \"size\""},
+        {{"build", "--layout", "shelf", "--max-size", "0", "--css", "s.css", "a.png"},
+         "--max-size takes a whole number from 1 to 16777216"},
+        {{"build", "--layout", "shelf", "--max-size", "16777217", "--css", "s.css", "a.png"}, "--max-size"},
+        {{"build", "--layout", "shelf", "--max-size", "2k", "--css", "s.css", "a.png"}, "not \"2k\""},
+        {{"build", "--max-size", "4096", "--css", "s.css", "a.png"},
+         "--max-size is only used with --layout shelf or maxrects"},
+        {{"build", "--layout", "row", "--max-size", "4096", "--css", "s.css", "a.png"}, "--max-size is only"},
+        {{"build", "--layout", "maxrects", "--width", "64", "--css", "s.css", "a.png"},
+         "--width sets the starting sheet of --layout column and row; maxrects sizes the sheet itself"},
+        {{"build", "--layout", "shelf", "--height", "64", "--css", "s.css", "a.png"}, "--height sets"},
+        {{"build", "--layout", "column", "--horizontal", "--css", "s.css", "a.png"},
+         "--horizontal is --layout row and cannot go with --layout column"},
+        {{"build", "--square=yes", "--css", "s.css", "a.png"}, "--square takes no value"},
+        {{"build", "--sort", "name", "--sort", "area", "--css", "s.css", "a.png"}, "--sort is given twice"},
+        {{"render", "p.tlp", "--layout", "shelf", "--css", "s.css"}, "only used with build and pack"},
+        {{"info", "p.tlp", "--share-identical"}, "only used with build and pack"},
+        {{"pack", "--layout", "shelf"}, "pack needs a project file"},
+        {{"pack", "p.tlp", "q.tlp"}, "one project file"},
+        {{"pack", "p.tlp", "--width", "64"}, "--width shapes a new sheet"},
+        {{"pack", "p.tlp", "--css", "p.tlp"}, "name the same file"},
+        {{"build", "--optimize", "--png", "s.png", "a.png"},
+         "--optimize is only used with --sheet-png or --zip"},
+        {{"build", "--palette", "65-90", "--png", "s.png", "a.png"}, "--palette is only used with"},
+        {{"build", "--palette", "90-65", "--zip", "z.zip", "a.png"},
+         "MIN at most MAX (65-90), not \"90-65\""},
+        {{"build", "--palette", "65", "--zip", "z.zip", "a.png"}, "--palette takes a quality range"},
+        {{"build", "--palette", "0-101", "--zip", "z.zip", "a.png"}, "--palette takes"},
+        {{"build", "--palette", "-1-50", "--zip", "z.zip", "a.png"}, "--palette takes"},
+        {{"build", "--palette", "65-90-", "--zip", "z.zip", "a.png"}, "--palette takes"},
+        {{"build", "--palette", "65-90", "--dither", "yes", "--zip", "z.zip", "a.png"},
+         "--dither takes on or off, not \"yes\""},
+        {{"build", "--dither", "on", "--zip", "z.zip", "a.png"}, "--dither is only used with --palette"},
+        {{"build", "--webp-quality", "50", "--png", "s.png", "a.png"},
+         "--webp-quality is only used with --webp"},
+        {{"build", "--webp", "s.webp", "--webp-quality", "101", "a.png"},
+         "--webp-quality takes a whole number from 0 to 100"},
+        {{"build", "--webp", "s.webp", "--webp-quality", "-1", "a.png"}, "--webp-quality"},
+        {{"build", "--webp", "-", "a.png"}, "--webp cannot be written to standard output"},
+        {{"build", "--webp", "s.png", "--sheet-png", "s.png", "a.png"}, "name the same file"},
+        {{"info", "p.tlp", "--optimize"}, "info writes no files"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -210,10 +331,14 @@ TEST(CliOptions, UsageErrors) {
 
 TEST(CliOptions, HelpDocumentsEveryOptionWithExamples) {
     const std::string help = HelpText();
-    for (const char* option :
-         {"--width",        "--height", "--pad",        "--prefix",  "--extra-css", "--horizontal", "--zip",
-          "--css",          "--css-gz", "--html",       "--png",     "--png-level", "--sheet-png",  "--jpeg",
-          "--jpeg-quality", "--bmp",    "--background", "--project", "--help",      "--version"}) {
+    for (const char* option : {"--width",        "--height",       "--pad",          "--prefix",
+                               "--extra-css",    "--horizontal",   "--zip",          "--css",
+                               "--css-gz",       "--html",         "--png",          "--png-level",
+                               "--sheet-png",    "--jpeg",         "--jpeg-quality", "--bmp",
+                               "--background",   "--project",      "--layout",       "--sort",
+                               "--max-size",     "--power-of-two", "--square",       "--share-identical",
+                               "--optimize",     "--palette",      "--dither",       "--webp",
+                               "--webp-quality", "--help",         "--version"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
         // Each option also appears in a worked example line, except the two that end the run at once.
         if (std::string(option) == "--help" || std::string(option) == "--version") continue;

@@ -1,11 +1,11 @@
+#include "document/sheet_document.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include "document/sheet_document.h"
 
 namespace tl {
 namespace {
@@ -15,7 +15,9 @@ public:
     explicit Recorder(const SheetDocument& d) : doc(d) {}
     void SpriteAdded(int i) override { log.push_back("added " + std::to_string(i)); }
     void SpriteRemoved(int i) override { log.push_back("removed " + std::to_string(i)); }
-    void SpriteRenamed(int i) override { log.push_back("renamed " + std::to_string(i) + " " + doc.Sprite(i).Name); }
+    void SpriteRenamed(int i) override {
+        log.push_back("renamed " + std::to_string(i) + " " + doc.Sprite(i).Name);
+    }
     void SpriteMoved(int i) override { log.push_back("moved " + std::to_string(i)); }
     void SpritesCleared() override { log.push_back("cleared"); }
     void SheetResized() override { log.push_back("resized"); }
@@ -53,12 +55,21 @@ TEST(SheetDocument, TellsObserversEveryChangeInOrder) {
     doc.RemoveSprite(0);
     doc.SelectSprite(0);
     doc.ClearSprites();
-    EXPECT_EQ(rec.log, (std::vector<std::string>{"added 0", "added 1", "selected 1", "renamed 1 bee", "moved 0",
-                                                 "resized", "selected none", "removed 0", "selected 0", "selected none",
-                                                 "cleared"}));
+    EXPECT_EQ(rec.log, (std::vector<std::string>{"added 0", "added 1", "selected 1", "renamed 1 bee",
+                                                 "moved 0", "resized", "selected none", "removed 0",
+                                                 "selected 0", "selected none", "cleared"}));
     EXPECT_EQ(doc.ZoneW(), 100);
     EXPECT_EQ(doc.ZoneH(), 50);
     doc.RemoveObserver(&rec);
+}
+
+// A new sheet must not inherit the sharing of the sprites it replaces.
+TEST(SheetDocument, ClearingTheSpritesEndsSharingOfIdenticalPictures) {
+    SheetDocument doc;
+    doc.AddSprite(RgbaImage(2, 2), "a.png", "a");
+    doc.ShareIdenticalPictures = true;
+    doc.ClearSprites();
+    EXPECT_FALSE(doc.ShareIdenticalPictures);
 }
 
 TEST(SheetDocument, RemovingKeepsTheOthersPositionsAndOrder) {

@@ -352,7 +352,9 @@ TEST(PackSheet, IdenticalPicturesShareOnePlaceWhenAsked) {
     const PackResult apart = ComputePacking(PackInputOf(doc, options), options);
     EXPECT_NE(apart.positions[0], apart.positions[2]);
     options.shareIdentical = true;
+    EXPECT_FALSE(doc.ShareIdenticalPictures);
     const PackResult shared = PackSheet(doc, options);
+    EXPECT_TRUE(doc.ShareIdenticalPictures) << "so the shared picture is composed once";
     EXPECT_EQ(shared.positions[0], shared.positions[2]);
     EXPECT_LT(std::int64_t(shared.sheetWidth) * shared.sheetHeight,
               std::int64_t(apart.sheetWidth) * apart.sheetHeight);
@@ -362,6 +364,9 @@ TEST(PackSheet, IdenticalPicturesShareOnePlaceWhenAsked) {
     doc.MoveSprite(2, 40, 40);
     const PackResult aroundPin = PackSheet(doc, options);
     EXPECT_EQ(aroundPin.positions[0], (PackPosition{40, 40}));
+    options.shareIdentical = false;
+    PackSheet(doc, options);
+    EXPECT_FALSE(doc.ShareIdenticalPictures);
 }
 
 TEST(ComputePacking, SameInputSameLayout) {

@@ -209,6 +209,25 @@ TEST(ProjectFile, PinsAreSavedAsAnExtraAttributeAndReadBack) {
     }
 }
 
+// Sharing identical pictures is stored only when on, as one more option that readers which
+// look options up by name pass over, and it comes back.
+TEST(ProjectFile, SharingIdenticalPicturesIsStoredOnlyWhenOnAndReadBack) {
+    SheetDocument doc = SampleDocument();
+    const std::string plain = DescriptionText(BuildProjectArchive(doc));
+    EXPECT_EQ(plain.find("ShareIdenticalPictures"), std::string::npos);
+
+    doc.ShareIdenticalPictures = true;
+    const Bytes archive = BuildProjectArchive(doc);
+    EXPECT_NE(DescriptionText(archive).find("<ShareIdenticalPictures>-1</ShareIdenticalPictures>"),
+              std::string::npos);
+    SheetDocument opened;
+    ApplyLoadedProject(opened, ReadFromBytes(archive));
+    ExpectSameSprites(opened.Sprites(), doc.Sprites());
+    EXPECT_TRUE(opened.ShareIdenticalPictures);
+    ApplyLoadedProject(opened, ReadFromBytes(BuildProjectArchive(SampleDocument())));
+    EXPECT_FALSE(opened.ShareIdenticalPictures);
+}
+
 TEST(ProjectFile, WritesOnePngEntryPerSpriteInOrderThenTheDescription) {
     SheetDocument doc;
     doc.AddSprite(Pattern(2, 2, 1, true), "b.png", "b");

@@ -88,29 +88,35 @@ TEST(ComposeSheet, FirstSpriteIsCopiedLaterOnesBlended) {
     EXPECT_EQ(ComposeSheet(half), RgbaImage(2, 1, kHalfBlue));
 }
 
-// Sprites that share a place hold the same picture on the same spot: it is composed once.
-// A different picture there, or the same one elsewhere, is blended as always.
-TEST(ComposeSheet, APictureRepeatedOnItsOwnSpotIsComposedOnce) {
+// Sprites that share a place hold the same picture on the same spot: when the sheet shares
+// identical pictures it is composed once. Otherwise, as with a picture stacked on purpose, and
+// always for a different picture there or the same one elsewhere, it is blended as always.
+TEST(ComposeSheet, APictureRepeatedOnItsOwnSpotIsComposedOnceOnlyWhenShared) {
     SheetDocument doc = Sheet(6, 2);
     const RgbaImage halfBlue = Picture({"bb"}, kLegend);
     Add(doc, RgbaImage(6, 2, kRed), 0, 0);
     Add(doc, halfBlue, 0, 0);
-    Add(doc, halfBlue, 0, 0);  // repeated: skipped
+    Add(doc, halfBlue, 0, 0);  // repeated: skipped when shared
     Add(doc, halfBlue, 2, 0);
     Add(doc, Picture({"b.", ".."}, kLegend), 2, 0);  // another picture on that spot: blended
     Add(doc, halfBlue, 4, 1);
-    Add(doc, halfBlue, 4, 1);  // repeated: skipped
-    const std::vector<std::string> once{"mmxmRR", "RRRRmm"};
+    Add(doc, halfBlue, 4, 1);  // repeated: skipped when shared
     const std::vector<std::pair<char, Rgba>> legend{
         {'R', kRed}, {'m', kRedUnderHalfBlue}, {'x', LinearBlend(kRedUnderHalfBlue, kHalfBlue)}};
-    EXPECT_EQ(Describe(ComposeSheet(doc), legend), once);
-    RgbaImage drawn(6, 2);
-    DrawSprites(drawn, doc, 0, 0);
-    EXPECT_EQ(Describe(drawn, legend), once);
-    std::vector<Rgba> scratch;
-    const Rgba* rows = ComposedSheetRows(doc).rows(0, 2, scratch);
-    const RgbaImage sheet = ComposeSheet(doc);
-    EXPECT_TRUE(std::equal(rows, rows + 12, sheet.data()));
+    for (const bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "shared" : "not shared");
+        doc.ShareIdenticalPictures = shared;
+        const std::vector<std::string> expected = shared ? std::vector<std::string>{"mmxmRR", "RRRRmm"}
+                                                         : std::vector<std::string>{"xxxmRR", "RRRRxx"};
+        EXPECT_EQ(Describe(ComposeSheet(doc), legend), expected);
+        RgbaImage drawn(6, 2);
+        DrawSprites(drawn, doc, 0, 0);
+        EXPECT_EQ(Describe(drawn, legend), expected);
+        std::vector<Rgba> scratch;
+        const Rgba* rows = ComposedSheetRows(doc).rows(0, 2, scratch);
+        const RgbaImage sheet = ComposeSheet(doc);
+        EXPECT_TRUE(std::equal(rows, rows + 12, sheet.data()));
+    }
 }
 
 TEST(ComposeSheet, EmptySheetIsTransparentAndDrawSpritesLeavesTheDestination) {
