@@ -9,9 +9,8 @@
 
 #include <benchmark/benchmark.h>
 #include <png.h>
-#include <unistd.h>
-
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -166,7 +165,8 @@ public:
     explicit AllThreadsCpu(benchmark::State& state) : state_(state), start_(ProcessCpuSeconds()) {}
     ~AllThreadsCpu() {
         state_.counters["cpu_all_s"] =
-            (ProcessCpuSeconds() - start_) / static_cast<double>(std::max<benchmark::IterationCount>(state_.iterations(), 1));
+            (ProcessCpuSeconds() - start_) /
+            static_cast<double>(std::max<benchmark::IterationCount>(state_.iterations(), 1));
     }
 
 private:
@@ -179,9 +179,9 @@ const SheetDocument& SheetOf(int which) { return which == 0 ? MixedSheet() : Lar
 
 void SetSize(benchmark::State& state, std::size_t bytes, const RgbaImage& image) {
     state.counters["file_bytes"] = static_cast<double>(bytes);
-    state.counters["MB/s_raw"] = benchmark::Counter(static_cast<double>(image.pixelCount()) * 4,
-                                                    benchmark::Counter::kIsIterationInvariantRate,
-                                                    benchmark::Counter::kIs1000);
+    state.counters["MB/s_raw"] =
+        benchmark::Counter(static_cast<double>(image.pixelCount()) * 4,
+                           benchmark::Counter::kIsIterationInvariantRate, benchmark::Counter::kIs1000);
 }
 
 void BM_Libpng8(benchmark::State& state) {
@@ -220,7 +220,8 @@ void BM_Libpng16(benchmark::State& state) {
     std::size_t size = 0;
     {
         AllThreadsCpu cpu(state);
-        for (auto _ : state) size = EncodeWithLibpng(image, 16, static_cast<int>(state.range(1)), true).size();
+        for (auto _ : state)
+            size = EncodeWithLibpng(image, 16, static_cast<int>(state.range(1)), true).size();
     }
     SetSize(state, size, image);
 }
@@ -309,8 +310,8 @@ public:
     void Summary() const {
         std::printf("\nSummary (ratios of times and sizes from this run):\n");
         for (const char* sheet : {"0", "1"}) {
-            Compare("8-bit PNG, ours / libpng", "BM_EncodePng/" + std::string(sheet), "BM_Libpng8/" + std::string(sheet),
-                    0.6, 1.01);
+            Compare("8-bit PNG, ours / libpng", "BM_EncodePng/" + std::string(sheet),
+                    "BM_Libpng8/" + std::string(sheet), 0.6, 1.01);
             Compare("ZIP package / our 8-bit PNG", "BM_WriteZipPackage/" + std::string(sheet),
                     "BM_EncodePng/" + std::string(sheet), 1.3, 0);
             Compare("ZIP package / same, composing", "BM_WriteZipPackage/" + std::string(sheet),

@@ -55,7 +55,8 @@ void TMainForm::LoadPrjClick() {
 }
 
 void TMainForm::OpenProject(const std::string& path) {
-    if (const std::optional<SheetSettings> opened = editor_.OpenProjectFile(path, NewBox->Choice().settings)) {
+    if (const std::optional<SheetSettings> opened =
+            editor_.OpenProjectFile(path, NewBox->Choice().settings)) {
         NewBox->ShowSettings(*opened);
     }
 }

@@ -1,12 +1,11 @@
 #include "codecs/jpeg_encoder.h"
 
 // jpeglib.h needs size_t and FILE declared first.
-#include <cstdio>
-#include <cstdlib>
-
 #include <jpeglib.h>
 
 #include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "core/error.h"
@@ -85,7 +84,8 @@ Bytes EncodeJpeg(const RgbaImage& opaque, int quality) {
         throw Error("cannot encode an empty image (" + std::to_string(opaque.width()) + " x " +
                     std::to_string(opaque.height()) + " pixels) as JPEG");
     }
-    if (quality < 1 || quality > 100) throw Error("JPEG quality " + std::to_string(quality) + " is not 1 to 100");
+    if (quality < 1 || quality > 100)
+        throw Error("JPEG quality " + std::to_string(quality) + " is not 1 to 100");
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     const std::string failure = Compress(opaque, quality, &buffer, &size);

@@ -116,7 +116,8 @@ std::uint32_t Combine(DeflateChecksum kind, std::uint32_t first, std::uint32_t s
         case DeflateChecksum::Crc32:
             return static_cast<std::uint32_t>(crc32_combine64(first, second, static_cast<z_off64_t>(length)));
         case DeflateChecksum::Adler32:
-            return static_cast<std::uint32_t>(adler32_combine64(first, second, static_cast<z_off64_t>(length)));
+            return static_cast<std::uint32_t>(
+                adler32_combine64(first, second, static_cast<z_off64_t>(length)));
         case DeflateChecksum::None:
             break;
     }
@@ -203,7 +204,8 @@ Bytes ParallelZlibStream(DeflateJob job) {
     header += 31 - header % 31;
     Bytes out;
     const ByteSink emit = job.sink ? job.sink : AppendTo(out);
-    const std::uint8_t head[2] = {static_cast<std::uint8_t>(header >> 8), static_cast<std::uint8_t>(header & 0xFF)};
+    const std::uint8_t head[2] = {static_cast<std::uint8_t>(header >> 8),
+                                  static_cast<std::uint8_t>(header & 0xFF)};
     emit(head);
     const std::uint32_t adler = DeflateInOrder(job, emit);
     std::uint8_t trailer[4];

@@ -76,7 +76,8 @@ private:
         const std::size_t size = chunk_.size() - 8;
         WriteU32At(chunk_.data(), static_cast<std::uint32_t>(size));
         std::memcpy(chunk_.data() + 4, "IDAT", 4);
-        PutU32(chunk_, static_cast<std::uint32_t>(crc32_z(crc32(0, nullptr, 0), chunk_.data() + 4, size + 4)));
+        PutU32(chunk_,
+               static_cast<std::uint32_t>(crc32_z(crc32(0, nullptr, 0), chunk_.data() + 4, size + 4)));
         out_(chunk_);
         chunk_.resize(8);
     }
@@ -143,7 +144,8 @@ private:
 class Rows16 final : public FilteredRows {
 public:
     Rows16(const PixelRows& pixels, bool alpha)
-        : FilteredRows(pixels, static_cast<std::size_t>(pixels.width()) * (alpha ? 8 : 6), false), alpha_(alpha) {}
+        : FilteredRows(pixels, static_cast<std::size_t>(pixels.width()) * (alpha ? 8 : 6), false),
+          alpha_(alpha) {}
 
 private:
     void filterRow(const Rgba* pixel, const Rgba*, std::uint8_t* out) const override {
@@ -171,7 +173,8 @@ private:
 class Rows8 final : public FilteredRows {
 public:
     Rows8(const PixelRows& pixels, bool alpha)
-        : FilteredRows(pixels, static_cast<std::size_t>(pixels.width()) * (alpha ? 4 : 3), true), alpha_(alpha) {}
+        : FilteredRows(pixels, static_cast<std::size_t>(pixels.width()) * (alpha ? 4 : 3), true),
+          alpha_(alpha) {}
 
 private:
     void filterRow(const Rgba* row, const Rgba* above, std::uint8_t* out) const override {
@@ -203,14 +206,16 @@ private:
     bool alpha_;
 };
 
-void WritePng(const FilteredRows& rows, const PixelRows& pixels, std::uint8_t bitDepth, std::uint8_t colourType,
-              int level, DeflateStrategy strategy, const ByteSink& out) {
+void WritePng(const FilteredRows& rows, const PixelRows& pixels, std::uint8_t bitDepth,
+              std::uint8_t colourType, int level, DeflateStrategy strategy, const ByteSink& out) {
     out(PngHead(pixels, bitDepth, colourType));
     IdatChunker idat(out);
     DeflateJob job;
     job.size = rows.size();
     job.unit = rows.stride();
-    job.fill = [&rows](std::uint64_t begin, std::uint64_t end, std::uint8_t* to) { rows.fill(begin, end, to); };
+    job.fill = [&rows](std::uint64_t begin, std::uint64_t end, std::uint8_t* to) {
+        rows.fill(begin, end, to);
+    };
     job.level = level;
     job.strategy = strategy;
     job.sink = [&idat](ByteView piece) { idat.write(piece); };
@@ -245,7 +250,8 @@ void EncodePngExport(const PixelRows& pixels, int zlibLevel, const ByteSink& out
     }
     const bool alpha = !pixels.fullyOpaque();
     Rows16 rows(pixels, alpha);
-    WritePng(rows, pixels, 16, alpha ? kColourTypeRgba : kColourTypeRgb, zlibLevel, DeflateStrategy::Default, out);
+    WritePng(rows, pixels, 16, alpha ? kColourTypeRgba : kColourTypeRgb, zlibLevel, DeflateStrategy::Default,
+             out);
 }
 
 Bytes EncodePng(const RgbaImage& image) {

@@ -84,7 +84,8 @@ TL_VECTOR_CLONES void ApplyFilter(int filter, const std::uint8_t* cur, const std
             break;
         default:
             for (std::size_t i = Bpp; i < n; ++i) {
-                out[i] = static_cast<std::uint8_t>(cur[i] - PaethPredictor(cur[i - Bpp], prev[i], prev[i - Bpp]));
+                out[i] =
+                    static_cast<std::uint8_t>(cur[i] - PaethPredictor(cur[i - Bpp], prev[i], prev[i - Bpp]));
             }
             break;
     }

@@ -14,8 +14,9 @@ bool ImageSizeAllowed(std::int64_t width, std::int64_t height) {
 
 void CheckComposedImageSize(std::int64_t w, std::int64_t h) {
     if (w < 0 || h < 0 || w > kMaxComposedImageSide || h > kMaxComposedImageSide || w * h > kMaxImagePixels) {
-        throw Error("image size " + std::to_string(w) + " x " + std::to_string(h) + " is beyond the limit of " +
-                    std::to_string(kMaxImagePixels / (1024 * 1024)) + " million pixels");
+        throw Error("image size " + std::to_string(w) + " x " + std::to_string(h) +
+                    " is beyond the limit of " + std::to_string(kMaxImagePixels / (1024 * 1024)) +
+                    " million pixels");
     }
 }
 
@@ -26,9 +27,7 @@ RgbaImage::RgbaImage(int width, int height) {
     pixels_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
 }
 
-RgbaImage::RgbaImage(int width, int height, Rgba fillColour) : RgbaImage(width, height) {
-    fill(fillColour);
-}
+RgbaImage::RgbaImage(int width, int height, Rgba fillColour) : RgbaImage(width, height) { fill(fillColour); }
 
 void RgbaImage::fill(Rgba colour) { std::fill(pixels_.begin(), pixels_.end(), colour); }
 

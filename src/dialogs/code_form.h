@@ -1,11 +1,10 @@
 #pragma once
 
-#include <functional>
-#include <string>
-
 #include <QDialog>
 #include <QImage>
 #include <QWidget>
+#include <functional>
+#include <string>
 
 #include "core/rgba_image.h"
 #include "dialogs/user_interaction.h"

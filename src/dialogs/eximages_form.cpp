@@ -1,7 +1,5 @@
 #include "dialogs/eximages_form.h"
 
-#include <utility>
-
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -10,6 +8,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "core/file_io.h"
 #include "dialogs/guarded_command.h"
@@ -92,17 +91,26 @@ std::string TSpritesBox::chooseFile(const char* filter, const char* defaultExten
     return ui_.ChooseFileToSave(request).value_or(std::string());
 }
 
-void TSpritesBox::reportExported(const std::string& path) { setStatusText_("Spritesheet:" + FileNameOfPath(path)); }
+void TSpritesBox::reportExported(const std::string& path) {
+    setStatusText_("Spritesheet:" + FileNameOfPath(path));
+}
 
 void TSpritesBox::ExportPNGClick() {
     RunGuarded(ui_, [this] {
         const std::string path = chooseFile("PNG Images|*.png", ".png");
         if (path.empty()) return;
         switch (PNGBox->currentIndex()) {
-            case 0: pngLevel_ = PngLevel::Fastest; break;
-            case 1: pngLevel_ = PngLevel::Default; break;
-            case 2: pngLevel_ = PngLevel::Maximum; break;
-            default: break;  // no selection: the previous export's level stays in force
+            case 0:
+                pngLevel_ = PngLevel::Fastest;
+                break;
+            case 1:
+                pngLevel_ = PngLevel::Default;
+                break;
+            case 2:
+                pngLevel_ = PngLevel::Maximum;
+                break;
+            default:
+                break;  // no selection: the previous export's level stays in force
         }
         ExportSheetPng(document_, path, pngLevel_);
         reportExported(path);
@@ -127,9 +135,7 @@ void TSpritesBox::ExportBMPClick() {
     });
 }
 
-void TSpritesBox::JBarChange() {
-    Label2->setText(QString("JPEG Quality: %1%").arg(JBar->value()));
-}
+void TSpritesBox::JBarChange() { Label2->setText(QString("JPEG Quality: %1%").arg(JBar->value())); }
 
 void TSpritesBox::ColorBtnClick() {
     RunGuarded(ui_, [this] {

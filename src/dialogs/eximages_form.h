@@ -1,13 +1,12 @@
 #pragma once
 
+#include <QDialog>
 #include <cstdint>
 #include <functional>
 #include <string>
 
-#include <QDialog>
-
-#include "document/sheet_document.h"
 #include "dialogs/user_interaction.h"
+#include "document/sheet_document.h"
 #include "output/sheet_export.h"
 
 class QComboBox;
@@ -62,7 +61,7 @@ private:
     std::function<void(const std::string&)> setStatusText_;
     std::uint32_t buttonColour_ = 0x00FFFFFF;
     std::uint32_t colorDColour_ = 0x00000000;  // ColorD opens on the colour last chosen in it
-    PngLevel pngLevel_ = PngLevel::Default;     // stays in force while PNGBox has no selection
+    PngLevel pngLevel_ = PngLevel::Default;    // stays in force while PNGBox has no selection
 };
 
 }  // namespace tl

@@ -117,7 +117,8 @@ std::vector<GzipMember> SplitGzipMembers(ByteView file) {
         at += inflater.run(file.subspan(at), &crc, &length, budget);
         budget -= length;
         if (file.size() - at < 8) throw Error("a member is cut short");
-        if (ReadLe32(file.data() + at) != crc || ReadLe32(file.data() + at + 4) != static_cast<std::uint32_t>(length)) {
+        if (ReadLe32(file.data() + at) != crc ||
+            ReadLe32(file.data() + at + 4) != static_cast<std::uint32_t>(length)) {
             throw Error("a member fails its CRC or length check");
         }
         at += 8;
@@ -129,7 +130,8 @@ std::vector<GzipMember> SplitGzipMembers(ByteView file) {
 
 Bytes MakeGzipMember(std::string_view name, ByteView content) {
     const DeflateResult deflated = ParallelDeflateRaw(content, kDeflateDefaultLevel, DeflateChecksum::Crc32);
-    static constexpr std::uint8_t kHeader[10] = {kId1, kId2, kDeflate, kFlagName, 0, 0, 0, 0, /*XFL*/ 2, /*OS*/ 0};
+    static constexpr std::uint8_t kHeader[10] = {kId1, kId2, kDeflate, kFlagName, 0,
+                                                 0,    0,    0,        /*XFL*/ 2, /*OS*/ 0};
     Bytes out(sizeof kHeader + name.size() + 1 + deflated.data.size() + 8);
     std::uint8_t* at = out.data();
     std::memcpy(at, kHeader, sizeof kHeader);

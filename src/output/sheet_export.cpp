@@ -108,7 +108,8 @@ void ExportSheetBmp(const SheetDocument& document, const std::string& path, int 
     } else if (extension == ".png") {
         EncodeAndWrite(path, [&] { return EncodePng(ComposeOverBackground(document, background)); });
     } else if (extension == ".jpg" || extension == ".jpeg" || extension == ".jfif") {
-        EncodeAndWrite(path, [&] { return EncodeJpeg(ComposeOverBackground(document, background), quality); });
+        EncodeAndWrite(path,
+                       [&] { return EncodeJpeg(ComposeOverBackground(document, background), quality); });
     } else {
         throw Error(FileMessage(path, "cannot write an image with " +
                                           (extension.empty() ? std::string("no extension")

@@ -94,7 +94,8 @@ class MemoryArchive {
 public:
     // expectedOutput: about how large a rewritten archive will be, so that writing it into
     // memory does not move what was written again and again.
-    explicit MemoryArchive(const Bytes& input, std::size_t expectedOutput = 0) : input_(input), expected_(expectedOutput) {
+    explicit MemoryArchive(const Bytes& input, std::size_t expectedOutput = 0)
+        : input_(input), expected_(expectedOutput) {
         zip_error_init(&error_);
     }
     ~MemoryArchive() { zip_error_fini(&error_); }
@@ -132,7 +133,8 @@ private:
                 return sizeof(zip_stat_t);
             }
             case ZIP_SOURCE_SEEK: {
-                const zip_int64_t at = zip_source_seek_compute_offset(readAt_, input_.size(), data, length, &error_);
+                const zip_int64_t at =
+                    zip_source_seek_compute_offset(readAt_, input_.size(), data, length, &error_);
                 if (at < 0) return -1;
                 readAt_ = static_cast<std::size_t>(at);
                 return 0;
@@ -153,7 +155,8 @@ private:
                 return static_cast<zip_int64_t>(length);
             }
             case ZIP_SOURCE_SEEK_WRITE: {
-                const zip_int64_t at = zip_source_seek_compute_offset(writeAt_, output_.size(), data, length, &error_);
+                const zip_int64_t at =
+                    zip_source_seek_compute_offset(writeAt_, output_.size(), data, length, &error_);
                 if (at < 0) return -1;
                 writeAt_ = static_cast<std::size_t>(at);
                 return 0;
@@ -176,8 +179,8 @@ private:
             case ZIP_SOURCE_SUPPORTS:
                 return zip_source_make_command_bitmap(
                     ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
-                    ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_WRITE,
-                    ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_COMMIT_WRITE,
+                    ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_BEGIN_WRITE,
+                    ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_COMMIT_WRITE,
                     ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_REMOVE, ZIP_SOURCE_SUPPORTS, -1);
             default:
                 return Fail(ZIP_ER_OPNOTSUPP);

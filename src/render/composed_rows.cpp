@@ -29,7 +29,8 @@ ComposedSheetRows::ComposedSheetRows(const SheetDocument& document)
         const PixelRect r = ClipRect(s.X, s.Y, s.width(), s.height(), sheet);
         placed_[std::size_t(i)] = r;
         if (r.empty()) continue;
-        for (int b = r.y / kBucketRows; b <= (r.bottom() - 1) / kBucketRows; ++b) buckets_[std::size_t(b)].push_back(i);
+        for (int b = r.y / kBucketRows; b <= (r.bottom() - 1) / kBucketRows; ++b)
+            buckets_[std::size_t(b)].push_back(i);
     }
 }
 

@@ -28,7 +28,7 @@ private:
     const SheetDocument& document_;
     int width_ = 0;
     int height_ = 0;
-    std::vector<PixelRect> placed_;            // each sprite's part of the sheet
+    std::vector<PixelRect> placed_;          // each sprite's part of the sheet
     std::vector<std::vector<int>> buckets_;  // sprites per bucket of kBucketRows rows
 };
 

@@ -1,10 +1,6 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <filesystem>
-#include <functional>
-#include <string>
-
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -12,6 +8,9 @@
 #include <QTabWidget>
 #include <QTextCursor>
 #include <QToolButton>
+#include <filesystem>
+#include <functional>
+#include <string>
 
 #include "app/dialog_test_support.h"
 #include "app/scripted_interaction.h"
@@ -171,8 +170,9 @@ TEST_F(CodeBoxTest, EachCommandTakesTheEditedTextAndFollowsItsStatusAndModifiedR
         {"Copy To Clipboard", [&] { box.BGRAButton3->click(); }, nullptr, nullptr, nullptr,
          [&](const std::string&) { EXPECT_EQ(ui.clipboard, std::vector<std::string>{editedCss}); }, "before",
          true},
-        {"Save HTML", [&] { box.SaveHTML4->click(); }, "HTML Files(*.html)|*.html;*.htm;", ".html", "out.html",
-         [&](const std::string& path) { EXPECT_EQ(ReadWholeFile(path), editedHtml); }, "before", true},
+        {"Save HTML", [&] { box.SaveHTML4->click(); }, "HTML Files(*.html)|*.html;*.htm;", ".html",
+         "out.html", [&](const std::string& path) { EXPECT_EQ(ReadWholeFile(path), editedHtml); }, "before",
+         true},
         {"Save Image", [&] { box.SavePNGBnt->click(); }, "Portable Network Graphic (*.png)|*.png", ".png",
          "out.png",
          [&](const std::string& path) {
@@ -240,7 +240,8 @@ TEST_F(CodeBoxTest, FailedSavesAreReportedAndLeaveStatusAndModified) {
         box.SavePNGBntClick();  // a name that promises another format
     });
     ASSERT_EQ(ui.errors.size(), 5u);
-    for (int i = 0; i < 4; ++i) EXPECT_NE(ui.errors[i].find(folder.Blocker()), std::string::npos) << ui.errors[i];
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NE(ui.errors[i].find(folder.Blocker()), std::string::npos) << ui.errors[i];
     EXPECT_NE(ui.errors[4].find("sheet.bmp"), std::string::npos) << ui.errors[4];
     EXPECT_FALSE(std::filesystem::exists(png));
     EXPECT_EQ(status, "before");
@@ -285,11 +286,11 @@ TEST_F(CodeBoxTest, PreviewPaintsTheCheckerboardUnderTheSheetOfEachOpening) {
     EXPECT_EQ(box.Zone->size(), QSize(40, 30));
     const QImage& first = box.Zone->Bitmap();
     ASSERT_EQ(first.size(), QSize(40, 30));
-    EXPECT_EQ(PixelAt(first, 2, 2), qRgb(0, 160, 0) & 0x00FFFFFF);      // sprite
-    EXPECT_EQ(PixelAt(first, 9, 9), qRgb(0, 0, 255) & 0x00FFFFFF);      // later sprite on top
-    EXPECT_EQ(PixelAt(first, 17, 2), qRgb(255, 255, 255) & 0x00FFFFFF);  // uncovered, square (2, 0)
-    EXPECT_EQ(PixelAt(first, 25, 2), qRgb(220, 220, 220) & 0x00FFFFFF);  // uncovered, square (3, 0)
-    EXPECT_EQ(PixelAt(first, 39, 29), qRgb(220, 220, 220) & 0x00FFFFFF); // cut square (4, 3)
+    EXPECT_EQ(PixelAt(first, 2, 2), qRgb(0, 160, 0) & 0x00FFFFFF);        // sprite
+    EXPECT_EQ(PixelAt(first, 9, 9), qRgb(0, 0, 255) & 0x00FFFFFF);        // later sprite on top
+    EXPECT_EQ(PixelAt(first, 17, 2), qRgb(255, 255, 255) & 0x00FFFFFF);   // uncovered, square (2, 0)
+    EXPECT_EQ(PixelAt(first, 25, 2), qRgb(220, 220, 220) & 0x00FFFFFF);   // uncovered, square (3, 0)
+    EXPECT_EQ(PixelAt(first, 39, 29), qRgb(220, 220, 220) & 0x00FFFFFF);  // cut square (4, 3)
 
     // Same size, different sheet: the next opening still paints anew.
     document.MoveSprite(0, 24, 0);

@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <filesystem>
-#include <string>
-#include <utility>
-
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
 
 #include "app/dialog_test_support.h"
 #include "app/scripted_interaction.h"
@@ -22,7 +21,8 @@ using dialog_test::ReadWholeFile;
 using dialog_test::ScratchFolder;
 
 std::uint32_t BigEndian32(const std::string& bytes, std::size_t at) {
-    return (std::uint32_t(std::uint8_t(bytes[at])) << 24) | (std::uint32_t(std::uint8_t(bytes[at + 1])) << 16) |
+    return (std::uint32_t(std::uint8_t(bytes[at])) << 24) |
+           (std::uint32_t(std::uint8_t(bytes[at + 1])) << 16) |
            (std::uint32_t(std::uint8_t(bytes[at + 2])) << 8) | std::uint32_t(std::uint8_t(bytes[at + 3]));
 }
 std::uint32_t LittleEndian(const std::string& bytes, std::size_t at, int count) {
@@ -142,7 +142,7 @@ TEST_F(ExportDialogTest, ExportsEveryFormatAndStaysOpenUntilCancel) {
     EXPECT_EQ(LittleEndian(bmpBytes, 18, 4), 40u);
     EXPECT_EQ(LittleEndian(bmpBytes, 22, 4), 30u);
     EXPECT_EQ(LittleEndian(bmpBytes, 28, 2), 24u);
-    EXPECT_EQ(bmpBytes.substr(54, 3), "\xFF\xFF\xFF");                   // (0, 29): background
+    EXPECT_EQ(bmpBytes.substr(54, 3), "\xFF\xFF\xFF");                                  // (0, 29): background
     EXPECT_EQ(bmpBytes.substr(54 + 29 * rowBytes, 3), std::string("\x00\x00\xFF", 3));  // (0, 0): red
 }
 

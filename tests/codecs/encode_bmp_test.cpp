@@ -25,8 +25,9 @@ TEST(EncodeBmp24, LaysOutHeadersAndPaddedBottomUpRows) {
         RgbaImage image(width, height);
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                image.at(x, y) = Rgba{static_cast<std::uint8_t>(10 * x + y), static_cast<std::uint8_t>(100 + y),
-                                      static_cast<std::uint8_t>(200 + x), 77};
+                image.at(x, y) =
+                    Rgba{static_cast<std::uint8_t>(10 * x + y), static_cast<std::uint8_t>(100 + y),
+                         static_cast<std::uint8_t>(200 + x), 77};
             }
         }
         const Bytes file = EncodeBmp24(image);
@@ -75,12 +76,12 @@ TEST(EncodeBmp24, PilReadsTheSamePixels) {
     const std::string raw = folder.file("pixels.raw");
     WriteFile(path, EncodeBmp24(image));
     int status = -1;
-    const std::string output =
-        RunCommand("/usr/bin/python3 -c \"from PIL import Image; import sys; im = Image.open(sys.argv[1]); "
-                   "print(im.format, im.mode, im.size, im.info.get('dpi')); "
-                   "open(sys.argv[2],'wb').write(im.convert('RGBA').tobytes())\" '" +
-                       path + "' '" + raw + "'",
-                   &status);
+    const std::string output = RunCommand(
+        "/usr/bin/python3 -c \"from PIL import Image; import sys; im = Image.open(sys.argv[1]); "
+        "print(im.format, im.mode, im.size, im.info.get('dpi')); "
+        "open(sys.argv[2],'wb').write(im.convert('RGBA').tobytes())\" '" +
+            path + "' '" + raw + "'",
+        &status);
     ASSERT_EQ(status, 0) << output;
     // 100 pixels per metre is 2.54 dots per inch.
     EXPECT_EQ(output.rfind("BMP RGB (301, 77) (2.5399", 0), 0u) << output;

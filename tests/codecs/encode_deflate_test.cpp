@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <zlib.h>
 
 #include <algorithm>
@@ -92,7 +91,8 @@ TEST(ParallelDeflate, BlocksStartOnWholeUnits) {
     for (std::uint64_t end : ends) EXPECT_EQ(end % kUnit, 0u) << end;
     const Bytes inflated = InflateZlib(result.data, -15);
     ASSERT_EQ(inflated.size(), job.size);
-    for (std::size_t i = 0; i < inflated.size(); ++i) ASSERT_EQ(inflated[i], static_cast<std::uint8_t>(i % kUnit)) << i;
+    for (std::size_t i = 0; i < inflated.size(); ++i)
+        ASSERT_EQ(inflated[i], static_cast<std::uint8_t>(i % kUnit)) << i;
 }
 
 TEST(ParallelDeflate, SinkGetsTheSameStreamInOrderWhileBlocksFinish) {

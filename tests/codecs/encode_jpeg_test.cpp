@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
-
-#include <cstdio>
-#include <cstdlib>
-
 #include <jpeglib.h>
 
 #include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -36,7 +34,9 @@ DecodedJpeg DecodeWithLibjpeg(const Bytes& file) {
     jpeg_decompress_struct info;
     JumpingErrors errors;
     info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = [](j_common_ptr c) { std::longjmp(reinterpret_cast<JumpingErrors*>(c->err)->jump, 1); };
+    errors.base.error_exit = [](j_common_ptr c) {
+        std::longjmp(reinterpret_cast<JumpingErrors*>(c->err)->jump, 1);
+    };
     DecodedJpeg out;
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
@@ -85,8 +85,9 @@ RgbaImage SmoothImage(int width, int height) {
     RgbaImage image(width, height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            image.at(x, y) = Rgba{static_cast<std::uint8_t>(x * 255 / width), static_cast<std::uint8_t>(y * 255 / height),
-                                  static_cast<std::uint8_t>(128 + (x - y) / 4), 255};
+            image.at(x, y) =
+                Rgba{static_cast<std::uint8_t>(x * 255 / width), static_cast<std::uint8_t>(y * 255 / height),
+                     static_cast<std::uint8_t>(128 + (x - y) / 4), 255};
         }
     }
     return image;

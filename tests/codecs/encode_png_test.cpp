@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "codecs/png_encoder.h"
 #include "codecs/encode_test_support.h"
+#include "codecs/png_encoder.h"
 #include "core/error.h"
 
 namespace tl {
@@ -143,10 +143,11 @@ TEST(EncodePng, FilesPassPngcheckAndReadTheSameInPil) {
     }
     // PIL reads the 8-bit file; its RGBA bytes must be the image's.
     const std::string raw = folder.file("pixels.raw");
-    RunCommand("/usr/bin/python3 -c \"from PIL import Image; import sys; "
-               "open(sys.argv[2],'wb').write(Image.open(sys.argv[1]).convert('RGBA').tobytes())\" '" +
-                   storage + "' '" + raw + "'",
-               &status);
+    RunCommand(
+        "/usr/bin/python3 -c \"from PIL import Image; import sys; "
+        "open(sys.argv[2],'wb').write(Image.open(sys.argv[1]).convert('RGBA').tobytes())\" '" +
+            storage + "' '" + raw + "'",
+        &status);
     ASSERT_EQ(status, 0);
     const Bytes pixels = ReadFile(raw);
     ASSERT_EQ(pixels.size(), image.pixelCount() * 4);

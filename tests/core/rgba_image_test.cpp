@@ -1,7 +1,8 @@
+#include "core/rgba_image.h"
+
 #include <gtest/gtest.h>
 
 #include "core/error.h"
-#include "core/rgba_image.h"
 
 namespace tl {
 namespace {

@@ -53,20 +53,48 @@ TEST_P(PlacementTable, PlacesEachAfterThePreviousAndGrowsToTheFarEdge) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PlacementTable,
     ::testing::Values(
-        PlacementCase{"VerticalPad2", true, 2, 512, 512, {{100, 50}, {100, 50}, {100, 50}},
-                      {{0, 0}, {0, 52}, {0, 104}}, 512, 512},
-        PlacementCase{"HorizontalPad2", false, 2, 512, 512, {{100, 50}, {100, 50}, {100, 50}},
-                      {{0, 0}, {102, 0}, {204, 0}}, 512, 512},
-        PlacementCase{"VerticalGrowsHeight", true, 0, 512, 512, {{100, 200}, {100, 200}, {100, 200}},
-                      {{0, 0}, {0, 200}, {0, 400}}, 512, 600},
+        PlacementCase{"VerticalPad2",
+                      true,
+                      2,
+                      512,
+                      512,
+                      {{100, 50}, {100, 50}, {100, 50}},
+                      {{0, 0}, {0, 52}, {0, 104}},
+                      512,
+                      512},
+        PlacementCase{"HorizontalPad2",
+                      false,
+                      2,
+                      512,
+                      512,
+                      {{100, 50}, {100, 50}, {100, 50}},
+                      {{0, 0}, {102, 0}, {204, 0}},
+                      512,
+                      512},
+        PlacementCase{"VerticalGrowsHeight",
+                      true,
+                      0,
+                      512,
+                      512,
+                      {{100, 200}, {100, 200}, {100, 200}},
+                      {{0, 0}, {0, 200}, {0, 400}},
+                      512,
+                      600},
         PlacementCase{"WideFirstSpriteGrowsWidthOnly", false, 0, 512, 512, {{600, 40}}, {{0, 0}}, 600, 512},
-        PlacementCase{"EndingExactlyOnTheEdgeKeepsTheSize", true, 0, 512, 512, {{10, 256}, {10, 256}},
-                      {{0, 0}, {0, 256}}, 512, 512},
+        PlacementCase{"EndingExactlyOnTheEdgeKeepsTheSize",
+                      true,
+                      0,
+                      512,
+                      512,
+                      {{10, 256}, {10, 256}},
+                      {{0, 0}, {0, 256}},
+                      512,
+                      512},
         PlacementCase{"FirstSpriteIgnoresPad", true, 7, 512, 512, {{10, 10}}, {{0, 0}}, 512, 512},
-        PlacementCase{"NegativePadOverlaps", true, -12, 512, 512, {{20, 20}, {20, 20}},
-                      {{0, 0}, {0, 8}}, 512, 512},
-        PlacementCase{"GrowthBeyond2048", true, 0, 512, 512, {{10, 2000}, {10, 1000}},
-                      {{0, 0}, {0, 2000}}, 512, 3000}),
+        PlacementCase{
+            "NegativePadOverlaps", true, -12, 512, 512, {{20, 20}, {20, 20}}, {{0, 0}, {0, 8}}, 512, 512},
+        PlacementCase{
+            "GrowthBeyond2048", true, 0, 512, 512, {{10, 2000}, {10, 1000}}, {{0, 0}, {0, 2000}}, 512, 3000}),
     [](const auto& p) { return std::string(p.param.label); });
 
 TEST(Placement, FollowsTheLastSpriteWhereverTheUserMovedItAndNeverFillsGaps) {
@@ -109,7 +137,9 @@ TEST(AddSprites, StopsAtTheFirstUnreadableFileKeepingThoseBefore) {
     };
     const std::vector<std::string> paths = {"/in/one.png", "/in/two.png", "/in/bad.png", "/in/four.png"};
     try {
-        AddSpritesFromFiles(doc, paths, loader, [&](std::size_t d, std::size_t t) { progress.push_back({d, t}); });
+        AddSpritesFromFiles(doc, paths, loader, [&](std::size_t d, std::size_t t) {
+            progress.push_back({d, t});
+        });
         FAIL() << "expected the bad file to stop the loading";
     } catch (const Error& e) {
         EXPECT_STREQ(e.what(), "/in/bad.png: truncated PNG data");

@@ -139,7 +139,11 @@ TEST(SheetDocument, ChangesMarkItModifiedAndASelectionDoesNot) {
         {"same size", [](SheetDocument& d) { d.ResizeSheet(d.ZoneW(), d.ZoneH()); }, false},
         {"same settings", [](SheetDocument& d) { d.SetSettings(d.Settings()); }, false},
         {"resize", [](SheetDocument& d) { d.ResizeSheet(40, 40); }, true},
-        {"settings", [](SheetDocument& d) { d.SetSettings({3, "p-", "x:y;", false}); }, true},
+        {"settings",
+         [](SheetDocument& d) {
+             d.SetSettings({3, "p-", "x:y;", false});
+         },
+         true},
         {"rename", [](SheetDocument& d) { d.RenameSprite(0, "b"); }, true},
         {"move", [](SheetDocument& d) { d.MoveSprite(0, 1, 2); }, true},
         {"take", [](SheetDocument& d) { d.TakeSprite(0); }, true},
@@ -157,7 +161,9 @@ TEST(SheetDocument, ChangesMarkItModifiedAndASelectionDoesNot) {
 TEST(SheetDocument, TellsOfSettingsAndOfAMoveBeforeAndAfterIt) {
     struct Log : DocumentObserver {
         explicit Log(const SheetDocument& d) : doc(d) {}
-        void SpriteMoving(int i) override { lines.push_back("moving from " + std::to_string(doc.Sprite(i).X)); }
+        void SpriteMoving(int i) override {
+            lines.push_back("moving from " + std::to_string(doc.Sprite(i).X));
+        }
         void SpriteMoved(int i) override { lines.push_back("moved to " + std::to_string(doc.Sprite(i).X)); }
         void SettingsChanged() override { lines.push_back("settings " + doc.Class); }
         void ModifiedChanged() override { lines.push_back(doc.Modified ? "modified" : "saved"); }

@@ -31,9 +31,11 @@ TEST(ExportSheet, PngHoldsTheComposedSheetAtSixteenBits) {
     };
     std::vector<Case> cases;
     cases.push_back({"mixed", MixedSheet(), true});
-    cases.push_back({"opaque sprite covering the sheet", MakeSheet(20, 10, {{PatternImage(20, 10, true), 0, 0}}), false});
+    cases.push_back(
+        {"opaque sprite covering the sheet", MakeSheet(20, 10, {{PatternImage(20, 10, true), 0, 0}}), false});
     // Sprites partly outside are cut at the edges; the uncovered rest keeps an alpha channel.
-    cases.push_back({"sprites over the edges", MakeSheet(20, 10, {{PatternImage(30, 30, true), -5, -5}}), false});
+    cases.push_back(
+        {"sprites over the edges", MakeSheet(20, 10, {{PatternImage(30, 30, true), -5, -5}}), false});
     cases.push_back({"no sprites", MakeSheet(7, 5, {}), true});
     for (auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -54,8 +56,8 @@ TEST(ExportSheet, PngHoldsTheComposedSheetAtSixteenBits) {
 TEST(ExportSheet, FlattensWithTheGammaCorrectedBlend) {
     // Half-transparent black over white is 169, not the 127 of a linear mix; uncovered area
     // shows the background, opaque sprite pixels stay as they are.
-    const SheetDocument sheet = MakeSheet(3, 1, {{RgbaImage(1, 1, Rgba{0, 0, 0, 128}), 0, 0},
-                                                 {RgbaImage(1, 1, Rgba{10, 20, 30, 255}), 1, 0}});
+    const SheetDocument sheet = MakeSheet(
+        3, 1, {{RgbaImage(1, 1, Rgba{0, 0, 0, 128}), 0, 0}, {RgbaImage(1, 1, Rgba{10, 20, 30, 255}), 1, 0}});
     const RgbaImage flat = ComposeOverBackground(sheet, kWhite);
     EXPECT_EQ(flat.at(0, 0), (Rgba{169, 169, 169, 255}));
     EXPECT_EQ(flat.at(1, 0), (Rgba{10, 20, 30, 255}));
@@ -94,8 +96,8 @@ TEST(ExportSheet, BmpExportWritesTheFormatOfTheExtension) {
         const char* name;
         const char* format;
     };
-    for (const Case c : {Case{"a.bmp", "bmp"}, Case{"b.BMP", "bmp"}, Case{"c.png", "png"}, Case{"d.jpg", "jpeg"},
-                         Case{"e.jpeg", "jpeg"}, Case{"f.JFIF", "jpeg"}}) {
+    for (const Case c : {Case{"a.bmp", "bmp"}, Case{"b.BMP", "bmp"}, Case{"c.png", "png"},
+                         Case{"d.jpg", "jpeg"}, Case{"e.jpeg", "jpeg"}, Case{"f.JFIF", "jpeg"}}) {
         SCOPED_TRACE(c.name);
         const std::string path = folder.file(c.name);
         ExportSheetBmp(sheet, path, 90, kWhite);
@@ -106,7 +108,8 @@ TEST(ExportSheet, BmpExportWritesTheFormatOfTheExtension) {
             const DecodedPng decoded = ReadPngWithLibpng(file);
             EXPECT_EQ(decoded.bitDepth, 8);
             EXPECT_EQ(decoded.colourType, 2);
-            for (int y = 0; y < flat.height(); ++y) EXPECT_EQ(decoded.rows[std::size_t(y)], ExpectedRow(flat, y, 8, false));
+            for (int y = 0; y < flat.height(); ++y)
+                EXPECT_EQ(decoded.rows[std::size_t(y)], ExpectedRow(flat, y, 8, false));
         }
     }
     for (const char* refused : {"g.gif", "h.tiff", "noextension", "i.bmp.txt"}) {
@@ -120,7 +123,8 @@ TEST(ExportSheet, BmpExportWritesTheFormatOfTheExtension) {
         }
         EXPECT_FALSE(std::filesystem::exists(path));
     }
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 6);  // no temporary files left
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}),
+              6);  // no temporary files left
 }
 
 TEST(ExportSheet, JpegIsTheSheetOverTheBackground) {
@@ -149,11 +153,13 @@ TEST(ExportSheet, FailedWriteLeavesTheOldFileAndNamesTheFileAndCause) {
     const std::string path = folder.file("kept.png");
     const Bytes old = {'o', 'l', 'd'};
     WriteFile(path, old);
-    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                                           std::filesystem::perms::group_read | std::filesystem::perms::others_read);
-    std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
-                                                    std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
-                                                    std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+    std::filesystem::permissions(
+        path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+    std::filesystem::permissions(
+        folder.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                           std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+                           std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
     const SheetDocument sheet = MixedSheet();
     // The write runs as an ordinary user, for whom the read-only folder is unwritable.
     const int code = RunInChild(
@@ -163,7 +169,8 @@ TEST(ExportSheet, FailedWriteLeavesTheOldFileAndNamesTheFileAndCause) {
                 return 1;
             } catch (const Error& error) {
                 const std::string message = error.what();
-                if (message.find(path) == std::string::npos || message.find("Permission denied") == std::string::npos) {
+                if (message.find(path) == std::string::npos ||
+                    message.find("Permission denied") == std::string::npos) {
                     std::fprintf(stderr, "message: %s\n", message.c_str());
                     return 2;
                 }

@@ -30,9 +30,10 @@ inline SheetDocument MakeSheet(int width, int height, std::vector<SpriteSpec> sp
 
 // A sheet with opaque, half-transparent and uncovered areas.
 inline SheetDocument MixedSheet() {
-    return MakeSheet(60, 50, {{PatternImage(30, 20, true, 2), 0, 0},
-                              {PatternImage(25, 30, false, 3), 20, 15},
-                              {RgbaImage(4, 4, Rgba{0, 0, 0, 128}), 56, 46}});
+    return MakeSheet(60, 50,
+                     {{PatternImage(30, 20, true, 2), 0, 0},
+                      {PatternImage(25, 30, false, 3), 20, 15},
+                      {RgbaImage(4, 4, Rgba{0, 0, 0, 128}), 56, 46}});
 }
 
 inline std::string Quoted(const std::string& path) { return "'" + path + "'"; }

@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "output/gzip_stylesheet.h"
 
+#include <gtest/gtest.h>
 #include <zlib.h>
 
 #include <filesystem>
@@ -8,7 +9,6 @@
 
 #include "core/error.h"
 #include "output/export_test_support.h"
-#include "output/gzip_stylesheet.h"
 
 namespace tl {
 namespace {
@@ -27,7 +27,8 @@ std::vector<std::string> MemberNames(const Bytes& file) {
     std::vector<std::string> names;
     std::size_t at = 0;
     while (at < file.size()) {
-        if (file.size() - at < 18 || file[at] != 0x1F || file[at + 1] != 0x8B) throw std::runtime_error("not a member");
+        if (file.size() - at < 18 || file[at] != 0x1F || file[at + 1] != 0x8B)
+            throw std::runtime_error("not a member");
         const std::uint8_t flags = file[at + 3];
         std::size_t p = at + 10;
         std::string name = "(none)";
@@ -66,8 +67,8 @@ TEST(GzipStylesheet, NewFileHasOneMemberWithTheFixedHeader) {
     const std::string path = folder.file("style.css.gz");
     WriteGzipStylesheet(path, kCss);
     const Bytes file = ReadFile(path);
-    const std::vector<std::uint8_t> header = {0x1F, 0x8B, 8, 0x08, 0, 0, 0, 0, 2, 0, 's', 't', 'y', 'l', 'e',
-                                              '.',  'c',  's', 's',  0};
+    const std::vector<std::uint8_t> header = {0x1F, 0x8B, 8,   0x08, 0,   0,   0,   0,   2,   0,
+                                              's',  't',  'y', 'l',  'e', '.', 'c', 's', 's', 0};
     ASSERT_GT(file.size(), header.size() + 8);
     EXPECT_EQ(Bytes(file.begin(), file.begin() + 20), header);
 
@@ -213,11 +214,14 @@ TEST(GzipStylesheet, UnwritableFolderLeavesTheOldFile) {
     const std::string path = folder.file("kept.css.gz");
     WriteGzipStylesheet(path, "old");
     const Bytes old = ReadFile(path);
-    std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
-                                                    std::filesystem::perms::others_write,
+    std::filesystem::permissions(folder.path(),
+                                 std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                     std::filesystem::perms::others_write,
                                  std::filesystem::perm_options::remove);
-    std::filesystem::permissions(path, std::filesystem::perms::others_read, std::filesystem::perm_options::add);
-    std::filesystem::permissions(folder.path(), std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
+    std::filesystem::permissions(path, std::filesystem::perms::others_read,
+                                 std::filesystem::perm_options::add);
+    std::filesystem::permissions(folder.path(),
+                                 std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
                                  std::filesystem::perm_options::add);
     const int code = RunInChild(
         [&] {

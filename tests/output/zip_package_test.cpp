@@ -1,3 +1,5 @@
+#include "output/zip_package.h"
+
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -11,7 +13,6 @@
 #include "output/page.h"
 #include "output/stylesheet.h"
 #include "output/text_form.h"
-#include "output/zip_package.h"
 #include "render/compose.h"
 
 namespace tl {
@@ -43,14 +44,15 @@ std::vector<EntryInfo> ReadEntries(const std::string& path) {
         "    t = time.mktime(i.date_time + (0, 0, -1))\n"
         "    print(i.filename, i.compress_type, i.file_size, i.compress_size, len(i.extra), len(i.comment),\n"
         "          len(d), i.external_attr, i.create_system, int(t - time.time()), i.flag_bits & 8)\n";
-    const std::string output = RunCommand("/usr/bin/python3 -c \"$(cat <<'EOF'\n" + script + "EOF\n)\" " + Quoted(path), &status);
+    const std::string output =
+        RunCommand("/usr/bin/python3 -c \"$(cat <<'EOF'\n" + script + "EOF\n)\" " + Quoted(path), &status);
     if (status != 0) throw std::runtime_error("python could not read " + path + ": " + output);
     std::vector<EntryInfo> entries;
     std::istringstream lines(output);
     EntryInfo e;
     int descriptor = 0;
-    while (lines >> e.name >> e.method >> e.size >> e.compressedSize >> e.extraBytes >> e.commentBytes >> e.deflatedSize >>
-           e.externalAttributes >> e.system >> e.secondsFromNow >> descriptor) {
+    while (lines >> e.name >> e.method >> e.size >> e.compressedSize >> e.extraBytes >> e.commentBytes >>
+           e.deflatedSize >> e.externalAttributes >> e.system >> e.secondsFromNow >> descriptor) {
         e.dataDescriptor = descriptor != 0;
         entries.push_back(e);
     }
@@ -85,7 +87,8 @@ SheetDocument NoisySheet() {
     return MakeSheet(64, 80, {{std::move(noise), 0, 0}, {PatternImage(20, 16, false), 10, 64}});
 }
 
-void ExpectPackageEntries(const std::vector<EntryInfo>& entries, const std::string& path, const SheetDocument& sheet) {
+void ExpectPackageEntries(const std::vector<EntryInfo>& entries, const std::string& path,
+                          const SheetDocument& sheet) {
     for (const auto& e : entries) {
         SCOPED_TRACE(e.name);
         if (e.name != "sprites.css" && e.name != "sprites.html" && e.name != "sprite.png") continue;
@@ -140,7 +143,8 @@ TEST(ZipPackage, UpdatingKeepsOtherEntriesAndDropsTheOldEntriesExtraFields) {
     WriteFile(folder.file("readme.txt"), AsBytes("keep me\n"));
     WriteFile(folder.file("sprites.css"), AsBytes("old css\n"));
     int status = -1;
-    RunCommand("cd " + Quoted(folder.path().string()) + " && zip -q site.zip readme.txt sprites.css", &status);
+    RunCommand("cd " + Quoted(folder.path().string()) + " && zip -q site.zip readme.txt sprites.css",
+               &status);
     ASSERT_EQ(status, 0);
     ASSERT_GT(ReadEntries(path).at(1).extraBytes, 0u);
 
@@ -152,17 +156,21 @@ TEST(ZipPackage, UpdatingKeepsOtherEntriesAndDropsTheOldEntriesExtraFields) {
     const std::string test = RunCommand("unzip -t " + Quoted(path), &status);
     EXPECT_EQ(status, 0) << test;
     const auto entries = ReadEntries(path);
-    EXPECT_EQ(Names(entries), (std::vector<std::string>{"readme.txt", "sprites.css", "sprites.html", "sprite.png"}));
+    EXPECT_EQ(Names(entries),
+              (std::vector<std::string>{"readme.txt", "sprites.css", "sprites.html", "sprite.png"}));
     EXPECT_EQ(Unzip(path, "readme.txt"), "keep me\n");
     ExpectPackageEntries(entries, path, sheet);
     EXPECT_NE(Unzip(path, "sprites.css").find("renamed"), std::string::npos);
 
     // zipinfo agrees: no extra field on any package entry.
-    const std::string details = RunCommand("zipinfo -v " + Quoted(path) + " sprites.css sprites.html sprite.png");
+    const std::string details =
+        RunCommand("zipinfo -v " + Quoted(path) + " sprites.css sprites.html sprite.png");
     std::size_t count = 0;
-    for (std::size_t at = 0; (at = details.find("length of extra field:", at)) != std::string::npos; ++at, ++count) {
+    for (std::size_t at = 0; (at = details.find("length of extra field:", at)) != std::string::npos;
+         ++at, ++count) {
         const std::size_t end = details.find('\n', at);
-        EXPECT_NE(details.substr(at, end - at).find(" 0 bytes"), std::string::npos) << details.substr(at, end - at);
+        EXPECT_NE(details.substr(at, end - at).find(" 0 bytes"), std::string::npos)
+            << details.substr(at, end - at);
     }
     EXPECT_EQ(count, 3u);
 }
@@ -195,7 +203,8 @@ TEST(ZipPackage, OtherExtensionsGetAZipArchiveToo) {
     TempFolder folder;
     const std::string path = folder.file("package.bundle");
     WriteZipPackage(MixedSheet(), path);
-    EXPECT_EQ(Names(ReadEntries(path)), (std::vector<std::string>{"sprites.css", "sprites.html", "sprite.png"}));
+    EXPECT_EQ(Names(ReadEntries(path)),
+              (std::vector<std::string>{"sprites.css", "sprites.html", "sprite.png"}));
 }
 
 TEST(ZipPackage, FailureAtTheImageWritesNothing) {
@@ -225,11 +234,13 @@ TEST(ZipPackage, UnwritableFolderLeavesTheOldArchive) {
     const std::string path = folder.file("kept.zip");
     WriteZipPackage(MixedSheet(), path);
     const Bytes old = ReadFile(path);
-    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                                           std::filesystem::perms::group_read | std::filesystem::perms::others_read);
-    std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
-                                                    std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
-                                                    std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+    std::filesystem::permissions(
+        path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                  std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+    std::filesystem::permissions(
+        folder.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                           std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+                           std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
     const SheetDocument other = NoisySheet();
     const int code = RunInChild(
         [&] {
@@ -238,7 +249,8 @@ TEST(ZipPackage, UnwritableFolderLeavesTheOldArchive) {
                 return 1;
             } catch (const Error& error) {
                 const std::string message = error.what();
-                return message.find(path) != std::string::npos && message.find("Permission denied") != std::string::npos
+                return message.find(path) != std::string::npos &&
+                               message.find("Permission denied") != std::string::npos
                            ? 0
                            : 2;
             }
