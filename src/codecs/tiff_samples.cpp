@@ -82,7 +82,11 @@ void ConvertPixels(const Sample* in, std::uint32_t count, const TiffSampleLayout
             g = Unpremultiplied<Sample>(g, a);
             b = Unpremultiplied<Sample>(b, a);
         }
-        *out = Rgba{To8Bits<Sample>(r), To8Bits<Sample>(g), To8Bits<Sample>(b), To8Bits<Sample>(a)};
+        const std::uint8_t alpha8 = To8Bits<Sample>(a);
+        // Fully transparent pixels come back as (0, 0, 0, 0), as TIFF pictures always have, so
+        // sheets made from them keep their bytes.
+        *out = alpha8 == 0 ? Rgba{0, 0, 0, 0}
+                           : Rgba{To8Bits<Sample>(r), To8Bits<Sample>(g), To8Bits<Sample>(b), alpha8};
     }
 }
 

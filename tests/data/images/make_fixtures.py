@@ -45,6 +45,9 @@ def write_expected(name, width, height, pixels):
 
 def good(name, data, width, height, pixels):
     write(GOOD, name, data)
+    if name.startswith("tiff_"):
+        # Our TIFF reader gives fully transparent pixels as (0, 0, 0, 0).
+        pixels = [[px if px[3] else (0, 0, 0, 0) for px in row] for row in pixels]
     write_expected(name, width, height, pixels)
 
 
