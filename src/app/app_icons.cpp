@@ -104,6 +104,16 @@ void TurnArrow(QPainter& p, bool forward) {
     p.drawPath(head);
 }
 
+// A magnifying glass with a sign in its lens.
+void Magnifier(QPainter& p, const QString& sign) {
+    p.setPen(QPen(kInk, 4, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(20, 20), QPointF(28, 28));
+    p.setPen(QPen(kInk, 2));
+    p.setBrush(QColor(220, 235, 250));
+    p.drawEllipse(QRectF(3, 3, 20, 20));
+    Glyph(p, sign, kBlue, 16, QRectF(3, 3, 20, 20));
+}
+
 void Draw(QPainter& p, AppIcon icon) {
     switch (icon) {
         case AppIcon::NewSheet:
@@ -228,6 +238,27 @@ void Draw(QPainter& p, AppIcon icon) {
             break;
         case AppIcon::Redo:
             TurnArrow(p, true);
+            break;
+        case AppIcon::ZoomIn:
+            Magnifier(p, QStringLiteral("+"));
+            break;
+        case AppIcon::ZoomOut:
+            Magnifier(p, QStringLiteral("\u2212"));
+            break;
+        case AppIcon::ActualSize:
+            Magnifier(p, QStringLiteral("1"));
+            break;
+        case AppIcon::ZoomFit:
+            // Four corners pointing out: the sheet filling the window.
+            p.setPen(QPen(kBlue, 3, Qt::SolidLine, Qt::RoundCap));
+            for (const QPointF& c : {QPointF(4, 4), QPointF(28, 4), QPointF(4, 28), QPointF(28, 28)}) {
+                const qreal dx = c.x() < 16 ? 8 : -8, dy = c.y() < 16 ? 8 : -8;
+                p.drawLine(c, c + QPointF(dx, 0));
+                p.drawLine(c, c + QPointF(0, dy));
+            }
+            p.setPen(QPen(kInk, 1.5));
+            p.setBrush(kPaper);
+            p.drawRect(QRectF(10, 10, 12, 12));
             break;
     }
 }

@@ -30,6 +30,10 @@ enum class AppIcon {
     Sprite,
     Undo,
     Redo,
+    ZoomIn,
+    ZoomOut,
+    ActualSize,
+    ZoomFit,
 };
 
 // The small pictures of the menu entries, tool buttons and sprite rows, drawn once.

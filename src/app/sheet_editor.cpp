@@ -284,6 +284,13 @@ void SheetEditor::StepSelected(ArrowStep step) {
     moveSelected(Wrap32(s.X + dx), Wrap32(s.Y + dy), MoveGesture::Arrows);
 }
 
+void SheetEditor::NudgeSelected(std::int64_t dx, std::int64_t dy) {
+    const std::optional<int> index = document_.SelectedIndex();
+    if (!index) return;
+    const SpriteLayer& s = document_.Sprite(*index);
+    moveSelected(Wrap32(s.X + dx), Wrap32(s.Y + dy), MoveGesture::Arrows);
+}
+
 void SheetEditor::DragSelectedBy(std::int64_t dx, std::int64_t dy) {
     const std::optional<int> index = document_.SelectedIndex();
     if (!index) return;

@@ -86,6 +86,8 @@ public:
     // the real value, so that showing a far sprite or a grown sheet never changes it.
     void MoveSelectedToFields(int fieldX, int fieldY);
     void StepSelected(ArrowStep step);
+    // A keyboard nudge by whole pixels: a step like the arrow buttons', of any length.
+    void NudgeSelected(std::int64_t dx, std::int64_t dy);
     void DragSelectedBy(std::int64_t dx, std::int64_t dy);
     // A drag ended (or starts): the next move is a step of its own.
     void EndGesture() { history_.EndMerging(); }

@@ -1,5 +1,6 @@
 #include "app/sheet_zone.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -19,6 +20,8 @@ SheetZone::SheetZone(SheetView& view, SheetDocument& document, const GridSetting
     setAttribute(Qt::WA_OpaquePaintEvent);
     // Moves without a button release the drag; they arrive only with tracking on.
     setMouseTracking(true);
+    // A click on the view gives it the keys that nudge and delete the selected sprite.
+    setFocusPolicy(Qt::StrongFocus);
     document_.AddObserver(this);
     SheetResized();
 }
@@ -31,10 +34,38 @@ void SheetZone::RequestRedraw() {
     update();
 }
 
+ViewZoom SheetZone::MaxZoom() const {
+    return ViewZoom::LargestFitting(document_.ZoneW(), document_.ZoneH(), QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+}
+
+void SheetZone::fitToSheet() {
+    // A sheet that grew may no longer fit a widget at the zoom it had.
+    if (zoom_.Exponent() > MaxZoom().Exponent()) zoom_ = MaxZoom();
+    setFixedSize(int(zoom_.ViewLength(std::max(document_.ZoneW(), 0))),
+                 int(zoom_.ViewLength(std::max(document_.ZoneH(), 0))));
+}
+
 void SheetZone::SheetResized() {
-    setFixedSize(std::max(document_.ZoneW(), 0), std::max(document_.ZoneH(), 0));
+    fitToSheet();
     dirty_ = true;
     update();
+}
+
+void SheetZone::SetZoom(ViewZoom zoom) {
+    if (zoom.Exponent() > MaxZoom().Exponent()) zoom = MaxZoom();
+    if (zoom == zoom_) return;
+    zoom_ = zoom;
+    fitToSheet();
+    update();
+}
+
+QPoint SheetZone::SheetPointAt(QPoint viewPoint) const {
+    return {int(zoom_.SheetCoordinate(viewPoint.x())), int(zoom_.SheetCoordinate(viewPoint.y()))};
+}
+
+QRect SheetZone::ViewRectOf(const PixelRect& sheetRect) const {
+    const PixelRect r = zoom_.ViewRect(sheetRect);
+    return {r.x, r.y, r.width, r.height};
 }
 
 void SheetZone::RenderIfDirty() {
@@ -44,7 +75,13 @@ void SheetZone::RenderIfDirty() {
     const RgbaImage& image = view_.Redraw(grid_);
     dirty_ = false;
     picture_ = WrapForPainting(image);
-    for (const PixelRect& r : view_.ChangedRects()) update(QRect(r.x, r.y, r.width, r.height));
+    for (const PixelRect& r : view_.ChangedRects()) update(ViewRectOf(r));
+}
+
+void SheetZone::paintZoomed(QPainter& painter, const QRect& area) {
+    const PixelRect viewRect{area.x(), area.y(), area.width(), area.height()};
+    RenderZoomed(view_.Image(), zoom_, viewRect, zoomed_);
+    painter.drawImage(area.topLeft(), WrapForPainting(zoomed_));
 }
 
 void SheetZone::paintEvent(QPaintEvent* event) {
@@ -54,26 +91,41 @@ void SheetZone::paintEvent(QPaintEvent* event) {
         // The command that asked for the picture reports the failure; paint what there is.
     }
     QPainter painter(this);
-    const QRect area = event->rect();
-    if (!picture_.isNull()) painter.drawImage(area, picture_, area);
-    const QRect covered = picture_.isNull() ? QRect() : picture_.rect();
-    if (!covered.contains(area)) {
-        const QRegion rest = QRegion(area).subtracted(covered);
-        for (const QRect& r : rest) painter.fillRect(r, palette().window());
+    const QRect covered = picture_.isNull() ? QRect() : rect();
+    for (const QRect& area : event->region()) {
+        const QRect shown = area & covered;
+        if (!shown.isEmpty()) {
+            if (zoom_.IsOneToOne()) {
+                painter.drawImage(shown, picture_, shown);
+            } else {
+                paintZoomed(painter, shown);
+            }
+        }
+        for (const QRect& r : QRegion(area).subtracted(covered)) painter.fillRect(r, palette().window());
     }
 }
 
-void SheetZone::SetMouseHandlers(MouseDown down, MouseMove move) {
-    mouseDown_ = std::move(down);
-    mouseMove_ = std::move(move);
-}
-
 void SheetZone::mousePressEvent(QMouseEvent* event) {
-    if (mouseDown_) mouseDown_(event->button(), event->modifiers(), event->position().toPoint());
+    const QPoint p = event->position().toPoint();
+    if (input_) input_->ZonePressed(event->button(), event->modifiers(), SheetPointAt(p), p);
 }
 
 void SheetZone::mouseMoveEvent(QMouseEvent* event) {
-    if (mouseMove_) mouseMove_(event->buttons(), event->modifiers(), event->position().toPoint());
+    const QPoint p = event->position().toPoint();
+    if (input_) input_->ZoneMoved(event->buttons(), event->modifiers(), SheetPointAt(p), p);
+}
+
+void SheetZone::mouseReleaseEvent(QMouseEvent* event) {
+    const QPoint p = event->position().toPoint();
+    if (input_) input_->ZoneReleased(event->button(), event->modifiers(), SheetPointAt(p), p);
+}
+
+void SheetZone::keyPressEvent(QKeyEvent* event) {
+    if (input_ && input_->ZoneKeyPressed(*event)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 }  // namespace tl

@@ -2,12 +2,14 @@
 
 #include <QImage>
 #include <QWidget>
-#include <functional>
 
 #include "document/document_observer.h"
 #include "document/sheet_document.h"
 #include "render/grid.h"
 #include "render/sheet_view.h"
+#include "render/view_zoom.h"
+
+class QKeyEvent;
 
 namespace tl {
 
@@ -16,14 +18,27 @@ namespace tl {
 // program turns an RgbaImage into a QImage.
 QImage WrapForPainting(const RgbaImage& image);
 
-// The sheet view: shows the picture that SheetView renders, at 1:1, exactly the sheet's size.
-// It watches the document and asks itself for a redraw at every change; the picture is then
-// rendered once, at the next RenderIfDirty or paint.
+// What the sheet view hears from the mouse and the keyboard, with the pointer given both in
+// sheet pixels and in the view's own pixels.
+class SheetZoneInput {
+public:
+    virtual ~SheetZoneInput() = default;
+    virtual void ZonePressed(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint sheetPoint,
+                             QPoint viewPoint) = 0;
+    virtual void ZoneMoved(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPoint sheetPoint,
+                           QPoint viewPoint) = 0;
+    virtual void ZoneReleased(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint sheetPoint,
+                              QPoint viewPoint) = 0;
+    // True when the key was used; other keys go on to the scroll area around the view.
+    virtual bool ZoneKeyPressed(const QKeyEvent& event) = 0;
+};
+
+// The sheet view: shows the picture that SheetView renders, at the view's zoom. It watches
+// the document and asks itself for a redraw at every change; the picture is then rendered
+// once, at the next RenderIfDirty or paint. Zoomed, only the exposed part of the view is
+// enlarged (or reduced), never the whole zoomed sheet.
 class SheetZone : public QWidget, private DocumentObserver {
 public:
-    using MouseDown = std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, QPoint)>;
-    using MouseMove = std::function<void(Qt::MouseButtons, Qt::KeyboardModifiers, QPoint)>;
-
     SheetZone(SheetView& view, SheetDocument& document, const GridSettings& grid, QWidget* parent = nullptr);
     ~SheetZone() override;
 
@@ -36,12 +51,23 @@ public:
     int RedrawRequests() const { return requests_; }
     bool RenderPending() const { return dirty_; }
 
-    void SetMouseHandlers(MouseDown down, MouseMove move);
+    ViewZoom Zoom() const { return zoom_; }
+    // Sets the zoom, held at the largest level at which the view's size stays within what a
+    // widget can be; resizes the view.
+    void SetZoom(ViewZoom zoom);
+    // The most the view may zoom this sheet.
+    ViewZoom MaxZoom() const;
+    QPoint SheetPointAt(QPoint viewPoint) const;
+    QRect ViewRectOf(const PixelRect& sheetRect) const;
+
+    void SetInput(SheetZoneInput* input) { input_ = input; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void SpriteAdded(int) override { RequestRedraw(); }
@@ -51,14 +77,18 @@ private:
     void SheetResized() override;
     void SelectionChanged() override { RequestRedraw(); }
 
+    void fitToSheet();
+    void paintZoomed(QPainter& painter, const QRect& area);
+
     SheetView& view_;
     SheetDocument& document_;
     const GridSettings& grid_;
     QImage picture_;
+    RgbaImage zoomed_;  // the exposed part of the view at the zoom, reused between paints
     bool dirty_ = true;
     int requests_ = 0;
-    MouseDown mouseDown_;
-    MouseMove mouseMove_;
+    ViewZoom zoom_;
+    SheetZoneInput* input_ = nullptr;
 };
 
 }  // namespace tl

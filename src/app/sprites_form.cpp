@@ -25,7 +25,9 @@
 #include <QVBoxLayout>
 
 #include "app/app_settings.h"
+#include "app/sheet_viewport.h"
 #include "app/sheet_zone.h"
+#include "app/zone_gestures.h"
 #include "dialogs/about_form.h"
 #include "dialogs/code_form.h"
 #include "dialogs/eximages_form.h"
@@ -77,7 +79,8 @@ TMainForm::~TMainForm() {
     destroying_ = true;
     editor_.SetListener(nullptr);
     editor_.Document().RemoveObserver(this);
-    delete ScrollBox1;  // the sheet view observes the document
+    delete Viewport;  // it and the sheet view observe the document
+    delete ScrollBox1;
 }
 
 void TMainForm::FormCreate() {
@@ -101,18 +104,7 @@ void TMainForm::FormCreate() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     SpritePanel = buildSpritePanel();
-    ScrollBox1 = new QScrollArea(central);
-    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
-    ScrollBox1->setWidgetResizable(false);
-    ScrollBox1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Zone = new SheetZone(editor_.View(), editor_.Document(), editor_.Grid());
-    Zone->SetMouseHandlers(
-        // Every press starts the measure of the next drag step.
-        [this](Qt::MouseButton, Qt::KeyboardModifiers, QPoint point) { lastPoint_ = point; },
-        [this](Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPoint point) {
-            RunCommand([this, buttons, modifiers, point] { ZoneMouseMove(buttons, modifiers, point); });
-        });
-    ScrollBox1->setWidget(Zone);
+    buildSheetView(central);
     LayerPanel = buildSheetPanel();
     layout->addWidget(SpritePanel);
     layout->addWidget(ScrollBox1, 1);
@@ -122,6 +114,9 @@ void TMainForm::FormCreate() {
     Status = new QLabel(QString::fromUtf8(kStartStatusText));
     Status->setObjectName(QStringLiteral("Status"));
     statusBar()->addWidget(Status, 1);
+    ZoomLabel = new QLabel(QString::fromUtf8(Zone->Zoom().PercentText()));
+    ZoomLabel->setObjectName(QStringLiteral("ZoomLabel"));
+    statusBar()->addPermanentWidget(ZoomLabel);
 
     // Nothing to edit before New or Open.
     SpritePanel->hide();
@@ -165,6 +160,8 @@ void TMainForm::buildMenus() {
     FileMenu->setObjectName(QStringLiteral("FileMenu"));
     EditMenu = menuBar()->addMenu(QStringLiteral("Edit"));
     EditMenu->setObjectName(QStringLiteral("EditMenu"));
+    ViewMenu = menuBar()->addMenu(QStringLiteral("View"));
+    ViewMenu->setObjectName(QStringLiteral("ViewMenu"));
     HelpMenu = menuBar()->addMenu(QStringLiteral("Help"));
     HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
 
@@ -212,6 +209,8 @@ void TMainForm::buildMenus() {
     EditMenu->addSeparator();
     MenuItem3 = addCommand(EditMenu, "MenuItem3", "Open Calculator", QKeySequence(), AppIcon::Calculator,
                            [this] { ui_.StartCalculator(); });
+
+    buildViewMenu();
 
     OpenHelp = addCommand(HelpMenu, "OpenHelp", "Show &Help...", QKeySequence(Qt::Key_F1), AppIcon::Help,
                           [this] { OpenHelpClick(); });

@@ -26,7 +26,9 @@ class QToolButton;
 
 namespace tl {
 
+class SheetViewport;
 class SheetZone;
+class ZoneGestures;
 class TAboutBox;
 class TCodeBox;
 class TGridBox;
@@ -69,6 +71,7 @@ public:
     // Menus and entries.
     QMenu* FileMenu;
     QMenu* EditMenu;
+    QMenu* ViewMenu;
     QMenu* HelpMenu;
     QAction* MakeNew;
     QAction* SavePrj;
@@ -84,12 +87,17 @@ public:
     QAction* ConfigGrid;
     QAction* ProjectOptions;
     QAction* MenuItem3;
+    QAction* ZoomInItem;
+    QAction* ZoomOutItem;
+    QAction* ActualSizeItem;
+    QAction* FitItem;
     QAction* OpenHelp;
     QAction* ShowAboutBox;
     QAction* OpenWWW;
     QAction* OpenFB;
 
     QLabel* Status;
+    QLabel* ZoomLabel;  // the view's zoom, at the status bar's right
 
     // The sprite panel.
     QWidget* SpritePanel;
@@ -114,6 +122,7 @@ public:
 
     QScrollArea* ScrollBox1;
     SheetZone* Zone;
+    SheetViewport* Viewport;
 
     // The other windows, created once after the main window in this order.
     TGridBox* GridBox;
@@ -134,6 +143,8 @@ protected:
 private:
     void FormCreate();
     void buildMenus();
+    void buildViewMenu();
+    void buildSheetView(QWidget* parent);
     QWidget* buildSpritePanel();
     QWidget* buildSheetPanel();
     QAction* addCommand(QMenu* menu, const char* name, const char* caption, const QKeySequence& shortcut,
@@ -152,7 +163,6 @@ private:
     void LayerListSelectItem(const QItemSelection& selected);
     bool NameBoxKeyPress(const QString& typed, int key);
     void PosChange();
-    void ZoneMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPoint point);
 
     // The widgets follow the document and the command state.
     void UpdateCommands();
@@ -178,8 +188,7 @@ private:
     AppEnvironment environment_;
     SheetEditor editor_;
     QIcon spriteIcon_;
-    QPoint lastPoint_;
-    bool dragging_ = false;  // the view shows the move cursor
+    std::unique_ptr<ZoneGestures> gestures_;
     int commandDepth_ = 0;
     bool destroying_ = false;
 };

@@ -15,6 +15,7 @@
 #include "app/app_settings.h"
 #include "app/sheet_zone.h"
 #include "app/sprites_form.h"
+#include "app/zone_gestures.h"
 #include "dialogs/grid_form.h"
 #include "dialogs/guarded_command.h"
 #include "dialogs/new_form.h"
@@ -127,28 +128,8 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TMainForm::PosChange() {
-    if (dragging_) return;  // during a drag the fields only display
+    if (gestures_->Dragging()) return;  // during a drag the fields only display
     editor_.MoveSelectedToFields(PosX->value(), PosY->value());
-}
-
-void TMainForm::ZoneMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPoint point) {
-    const bool gesture =
-        (modifiers & Qt::ControlModifier) && (buttons & Qt::LeftButton) && editor_.Document().SelectedIndex();
-    if (!gesture) {
-        // The drag ends here, and with it its step of the history.
-        if (dragging_) editor_.EndGesture();
-        dragging_ = false;
-        Zone->setCursor(Qt::ArrowCursor);
-        return;
-    }
-    if (!dragging_) editor_.EndGesture();
-    // The selected sprite follows the mouse's movement wherever the mouse is; only gesture
-    // moves record the point, so the first step counts from the press.
-    dragging_ = true;
-    Zone->setCursor(Qt::SizeAllCursor);
-    editor_.DragSelectedBy(std::int64_t(point.x()) - lastPoint_.x(),
-                           std::int64_t(point.y()) - lastPoint_.y());
-    lastPoint_ = point;
 }
 
 }  // namespace tl
