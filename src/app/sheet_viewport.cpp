@@ -18,8 +18,10 @@ constexpr int kWheelNotch = 120;  // Qt's angle delta of one notch of a common w
 SheetViewport::SheetViewport(QScrollArea& area, SheetZone& zone, SheetDocument& document, QObject* parent)
     : QObject(parent), area_(area), zone_(zone), document_(document) {
     document_.AddObserver(this);
-    // Wheel turns over the view and over the empty area beside a small sheet both end here.
+    // Wheel turns with Ctrl over the view and over the empty area beside a small sheet both
+    // zoom; the view's own are caught before it passes them on.
     area_.viewport()->installEventFilter(this);
+    zone_.installEventFilter(this);
 }
 
 SheetViewport::~SheetViewport() { document_.RemoveObserver(this); }
@@ -83,14 +85,16 @@ void SheetViewport::SelectionChanged() {
 }
 
 bool SheetViewport::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == area_.viewport() && event->type() == QEvent::Wheel) {
+    const bool onZone = watched == &zone_;
+    if ((onZone || watched == area_.viewport()) && event->type() == QEvent::Wheel) {
         auto* wheel = static_cast<QWheelEvent*>(event);
         if (wheel->modifiers() & Qt::ControlModifier) {
+            const QPoint atPointer = wheel->position().toPoint() + (onZone ? zone_.pos() : QPoint());
             wheelRemainder_ += wheel->angleDelta().y();
             const int notches = wheelRemainder_ / kWheelNotch;
             wheelRemainder_ -= notches * kWheelNotch;
             if (notches != 0) {
-                ZoomAround(ViewZoom(zone_.Zoom().Exponent() + notches), wheel->position().toPoint());
+                ZoomAround(ViewZoom(zone_.Zoom().Exponent() + notches), atPointer);
             }
             wheel->accept();
             return true;
