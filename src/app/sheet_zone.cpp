@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QTimer>
 
 namespace tl {
 
@@ -31,7 +32,19 @@ SheetZone::~SheetZone() { document_.RemoveObserver(this); }
 void SheetZone::RequestRedraw() {
     ++requests_;
     dirty_ = true;
-    update();
+    // Rendering tells which rectangles changed, and only those are repainted (at the zoom,
+    // they may be many times larger). A command renders when it ends; a change outside any
+    // command is rendered once the events queued before it are handled.
+    if (renderPosted_) return;
+    renderPosted_ = true;
+    QTimer::singleShot(0, this, [this] {
+        renderPosted_ = false;
+        try {
+            RenderIfDirty();
+        } catch (const std::exception&) {
+            // As in a paint: the command that asked for the picture reports the failure.
+        }
+    });
 }
 
 ViewZoom SheetZone::MaxZoom() const {

@@ -86,6 +86,7 @@ private:
     QImage picture_;
     RgbaImage zoomed_;  // the exposed part of the view at the zoom, reused between paints
     bool dirty_ = true;
+    bool renderPosted_ = false;
     int requests_ = 0;
     ViewZoom zoom_;
     SheetZoneInput* input_ = nullptr;
