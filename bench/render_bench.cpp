@@ -10,6 +10,7 @@
 
 #include "render/compose.h"
 #include "render/sheet_view.h"
+#include "render/view_zoom.h"
 
 namespace tl {
 namespace {
@@ -148,6 +149,58 @@ BENCHMARK(BM_DragStep4096)
     ->Arg(5000)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+
+// A drag step as the zoomed view paints it: the redraw, then only the changed rectangles
+// enlarged (or reduced) inside a 1280 x 900 window on the moving sprite. Argument: the zoom
+// exponent, -3 (1/8) to 5 (32 times); 2000 sprites. Compare with the 1:1 figure of the
+// same run, and with BM_ZoomedWindowRepaint (the whole window at that zoom).
+PixelRect VisibleWindow(const DragScene& scene, ViewZoom zoom) {
+    const SpriteLayer& s = scene.doc->Sprite(scene.moving);
+    const PixelRect around = zoom.ViewRect({s.X, s.Y, 1, 1});
+    return {std::max(around.x - 640, 0), std::max(around.y - 450, 0), 1280, 900};
+}
+
+void BM_ZoomedDragStep4096(benchmark::State& state) {
+    DragScene scene(2000);
+    const ViewZoom zoom(int(state.range(0)));
+    const GridSettings g = ViewSettings();
+    scene.view->Redraw(g);
+    const PixelRect window = VisibleWindow(scene, zoom);
+    RgbaImage painted;
+    int step = 0;
+    for (auto _ : state) {
+        const SpriteLayer& s = scene.doc->Sprite(scene.moving);
+        const int sign = (step++ % 2) ? -1 : 1;
+        scene.doc->MoveSprite(scene.moving, s.X + 3 * sign, s.Y + sign);
+        scene.view->FreezeAllBut(scene.moving);
+        const RgbaImage& picture = scene.view->Redraw(g);
+        for (const PixelRect& r : scene.view->ChangedRects()) {
+            const PixelRect shown = Intersect(zoom.ViewRect(r), window);
+            if (!shown.empty()) RenderZoomed(picture, zoom, shown, painted);
+        }
+        benchmark::DoNotOptimize(painted.data());
+    }
+}
+BENCHMARK(BM_ZoomedDragStep4096)
+    ->Arg(-3)
+    ->Arg(0)
+    ->Arg(2)
+    ->Arg(5)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
+void BM_ZoomedWindowRepaint(benchmark::State& state) {
+    DragScene scene(2000);
+    const ViewZoom zoom(int(state.range(0)));
+    const RgbaImage& picture = scene.view->Redraw(ViewSettings());
+    const PixelRect window = VisibleWindow(scene, zoom);
+    RgbaImage painted;
+    for (auto _ : state) {
+        RenderZoomed(picture, zoom, window, painted);
+        benchmark::DoNotOptimize(painted.data());
+    }
+}
+BENCHMARK(BM_ZoomedWindowRepaint)->Arg(-3)->Arg(2)->Arg(5)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 }  // namespace tl
