@@ -46,7 +46,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void SpriteAdded(int index) override { Reveal(index); }
+    // Adding selects the last sprite added, and undoing a removal selects the sprite put
+    // back, so following the selection shows added sprites; a project that opens keeps the
+    // view at its corner.
     void SelectionChanged() override;
 
     QScrollArea& area_;
