@@ -50,6 +50,10 @@ private:
     // back, so following the selection shows added sprites; a project that opens keeps the
     // view at its corner.
     void SelectionChanged() override;
+    // A sheet grown past what a widget can show at the zoom lowers the zoom.
+    void SheetResized() override {
+        if (onZoomChanged_) onZoomChanged_();
+    }
 
     QScrollArea& area_;
     SheetZone& zone_;

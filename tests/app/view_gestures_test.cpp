@@ -93,6 +93,14 @@ TEST_F(ViewGesturesTest, ClickSelectsTheTopmostSpriteAndEmptySheetClears) {
     EXPECT_EQ(doc().SelectedIndex(), 2);
     EXPECT_EQ(At(2), Position(100, 100)) << "a plain drag off the selected sprite moves nothing";
     EXPECT_EQ(At(0), Position(0, 0));
+    // A hand that trembles a little on the selected sprite clicks; it does not move it.
+    SetZoom(2);
+    SelectRow(0);
+    Press(ViewPoint(5, 5));
+    DragTo(ViewPoint(5, 5) + QPoint(3, 2));
+    Release(ViewPoint(5, 5) + QPoint(3, 2));
+    EXPECT_EQ(At(0), Position(0, 0));
+    EXPECT_EQ(doc().SelectedIndex(), 0);
     EXPECT_FALSE(form->UndoItem->isEnabled() && form->UndoItem->text() == "Undo Move");
 }
 
