@@ -104,7 +104,11 @@ void SheetZone::paintEvent(QPaintEvent* event) {
         // The command that asked for the picture reports the failure; paint what there is.
     }
     QPainter painter(this);
-    const QRect covered = picture_.isNull() ? QRect() : rect();
+    // After a failed render the picture may be smaller than the view; the rest gets the
+    // window's colour.
+    const QRect covered = picture_.isNull() ? QRect()
+                                            : QRect(0, 0, int(zoom_.ViewLength(picture_.width())),
+                                                    int(zoom_.ViewLength(picture_.height())));
     for (const QRect& area : event->region()) {
         const QRect shown = area & covered;
         if (!shown.isEmpty()) {
