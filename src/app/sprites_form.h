@@ -13,6 +13,7 @@
 #include "document/document_observer.h"
 
 class QAbstractButton;
+class QCheckBox;
 class QAction;
 class QItemSelection;
 class QLabel;
@@ -28,6 +29,7 @@ namespace tl {
 
 class SheetZone;
 class TAboutBox;
+class TArrangeBox;
 class TCodeBox;
 class TGridBox;
 class TLoadBox;
@@ -83,6 +85,7 @@ public:
     QAction* DelLayerItem;
     QAction* ConfigGrid;
     QAction* ProjectOptions;
+    QAction* ArrangeSprites;
     QAction* MenuItem3;
     QAction* OpenHelp;
     QAction* ShowAboutBox;
@@ -100,6 +103,7 @@ public:
     QToolButton* MoveDown;
     QSpinBox* PosX;
     QSpinBox* PosY;
+    QCheckBox* KeepInPlace;
     QPushButton* DelSprite;
     QPushButton* AddLayer2;  // "Configure Grid"
     QToolButton* InfoBnt;
@@ -122,6 +126,7 @@ public:
     TNewBox* NewBox;
     TLoadBox* LoadBox;
     TAboutBox* AboutBox;
+    TArrangeBox* ArrangeBox = nullptr;  // made at its first opening
 
 signals:
     // The window closed: the program ends.
@@ -140,6 +145,11 @@ private:
                         AppIcon icon, std::function<void()> handler);
     // Runs handler through RunCommand whenever the button is clicked.
     void wireButton(QAbstractButton* button, std::function<void()> handler);
+    // Arranging and pins (sprites_form_arrange.cpp).
+    void buildArrangeCommand();
+    QWidget* buildKeepInPlace(QWidget* panel);
+    void ArrangeSpritesClick();
+    void showPinned(const SpriteLayer& sprite);
 
     // Commands that need a dialog of their own or the widgets' state.
     void MakeNewClick();
@@ -162,6 +172,7 @@ private:
     void SpriteRemoved(int index) override;
     void SpriteRenamed(int index) override;
     void SpriteMoved(int index) override;
+    void SpritePinChanged(int index) override;
     void SpritesCleared() override;
     void SheetResized() override;
     void SelectionChanged() override;

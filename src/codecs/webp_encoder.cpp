@@ -56,9 +56,16 @@ struct WebpPicture {
     WebpPicture& operator=(const WebpPicture&) = delete;
 };
 
+int ReportWebpProgress(int percent, const WebPPicture* picture) {
+    const auto* progress = static_cast<const ProgressSpan*>(picture->user_data);
+    if (progress->Cancelled()) return 0;
+    progress->Reach(percent / 100.0);
+    return 1;
+}
+
 }  // namespace
 
-Bytes EncodeWebp(const PixelRows& pixels, const WebpOptions& options) {
+Bytes EncodeWebp(const PixelRows& pixels, const WebpOptions& options, ProgressSpan progress) {
     CheckEncodable(pixels, options);
     const WebPConfig config = ConfigFor(options);
     std::vector<Rgba> scratch;
@@ -74,7 +81,10 @@ Bytes EncodeWebp(const PixelRows& pixels, const WebpOptions& options) {
     }
     picture.writer = WebPMemoryWrite;
     picture.custom_ptr = &holder.writer;
+    picture.progress_hook = ReportWebpProgress;
+    picture.user_data = &progress;
     if (!WebPEncode(&config, &picture)) {
+        progress.ThrowIfCancelled();
         throw Error("libwebp could not encode the image (error " +
                     std::to_string(static_cast<int>(picture.error_code)) + ")");
     }

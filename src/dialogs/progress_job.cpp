@@ -1,0 +1,71 @@
+#include "dialogs/progress_job.h"
+
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QTimer>
+#include <atomic>
+#include <climits>
+#include <exception>
+#include <thread>
+
+namespace tl {
+namespace {
+
+constexpr int kSteps = 1000;
+constexpr int kPollMs = 40;
+
+}  // namespace
+
+std::optional<Bytes> RunWithProgress(QWidget* parent, const QString& title,
+                                     const std::function<Bytes(ProgressSpan)>& work, int delayMs) {
+    WorkProgress progress;
+    std::atomic<bool> finished{false};
+    std::exception_ptr failure;
+    Bytes result;
+
+    QProgressDialog window(title, QStringLiteral("Cancel"), 0, kSteps, parent);
+    window.setObjectName(QStringLiteral("ProgressBox"));
+    window.setWindowTitle(title);
+    window.setWindowModality(Qt::WindowModal);
+    // Shown by our own timer, not by the window's estimate of the time left.
+    window.setMinimumDuration(INT_MAX);
+    window.setAutoClose(false);
+    window.setAutoReset(false);
+    QObject::connect(&window, &QProgressDialog::canceled, &window, [&] {
+        progress.Cancel();
+        window.setLabelText(QStringLiteral("Cancelling..."));
+    });
+
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(kPollMs);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!progress.Cancelled()) window.setValue(int(progress.Fraction() * kSteps));
+        if (finished.load()) loop.quit();
+    });
+    QTimer showTimer;
+    showTimer.setSingleShot(true);
+    QObject::connect(&showTimer, &QTimer::timeout, &window, [&] {
+        if (!finished.load()) window.show();
+    });
+
+    std::thread worker([&] {
+        try {
+            result = work(ProgressSpan(&progress));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        finished.store(true);
+    });
+    poll.start();
+    showTimer.start(delayMs);
+    loop.exec();
+    worker.join();
+    window.hide();
+
+    if (progress.Cancelled()) return std::nullopt;
+    if (failure) std::rethrow_exception(failure);
+    return result;
+}
+
+}  // namespace tl
