@@ -276,7 +276,7 @@ void TCodeBox::SavePNGBntClick() {
                 throw Error(FileMessage(*chosen, error.what()));
             }
             if (!bytes) {
-                setStatusText_("Save cancelled: " + FileNameOfPath(*chosen) + " was left as it was");
+                setStatusText_("Save cancelled: nothing was written to " + FileNameOfPath(*chosen));
                 return;
             }
             WriteFileAtomically(*chosen, *bytes);

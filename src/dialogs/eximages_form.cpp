@@ -179,7 +179,7 @@ void TSpritesBox::exportInForm(const std::string& path, const SheetImageChoice& 
         throw Error(FileMessage(path, error.what()));
     }
     if (!bytes) {
-        setStatusText_("Export cancelled: " + FileNameOfPath(path) + " was left as it was");
+        setStatusText_("Export cancelled: nothing was written to " + FileNameOfPath(path));
         return;
     }
     WriteFileAtomically(path, *bytes);

@@ -31,6 +31,7 @@ std::optional<Bytes> RunWithProgress(QWidget* parent, const QString& title,
     window.setMinimumDuration(INT_MAX);
     window.setAutoClose(false);
     window.setAutoReset(false);
+    window.setMinimumWidth(360);  // room for the file name in the caption
     QObject::connect(&window, &QProgressDialog::canceled, &window, [&] {
         progress.Cancel();
         window.setLabelText(QStringLiteral("Cancelling..."));

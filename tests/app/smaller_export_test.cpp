@@ -201,7 +201,7 @@ TEST_F(SmallerExportTest, CancelInTheProgressWindowLeavesTheOldFileByteForByte) 
     EXPECT_TRUE(sawProgress);
     EXPECT_TRUE(ui.errors.empty());
     EXPECT_EQ(ReadWholeFile(path), old);
-    EXPECT_EQ(status, "Export cancelled: sheet.png was left as it was");
+    EXPECT_EQ(status, "Export cancelled: nothing was written to sheet.png");
     EXPECT_FALSE(box.findChild<QProgressDialog*>("ProgressBox")) << "the window went with the job";
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path())) {
         EXPECT_EQ(entry.path().filename().string().rfind(".tessaloom-", 0), std::string::npos)
