@@ -38,10 +38,7 @@ void CheckQualityRange(const PaletteOptions& options) {
 }
 
 int ReportQuantizerProgress(float percent, void* span) {
-    const auto* progress = static_cast<const ProgressSpan*>(span);
-    if (progress->Cancelled()) return 0;
-    progress->Reach(percent / 100.0);
-    return 1;
+    return static_cast<const ProgressSpan*>(span)->ReportOrStop(percent / 100.0) ? 1 : 0;
 }
 
 }  // namespace

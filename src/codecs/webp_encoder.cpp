@@ -57,10 +57,7 @@ struct WebpPicture {
 };
 
 int ReportWebpProgress(int percent, const WebPPicture* picture) {
-    const auto* progress = static_cast<const ProgressSpan*>(picture->user_data);
-    if (progress->Cancelled()) return 0;
-    progress->Reach(percent / 100.0);
-    return 1;
+    return static_cast<const ProgressSpan*>(picture->user_data)->ReportOrStop(percent / 100.0) ? 1 : 0;
 }
 
 }  // namespace

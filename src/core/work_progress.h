@@ -51,6 +51,13 @@ public:
         ThrowIfCancelled();
         progress_->Reach(from_ + (to_ - from_) * fraction);
     }
+    // Reach for callbacks of C libraries, which no exception may cross: false when cancelled.
+    bool ReportOrStop(double fraction) const noexcept {
+        if (!progress_) return true;
+        if (progress_->Cancelled()) return false;
+        progress_->Reach(from_ + (to_ - from_) * fraction);
+        return true;
+    }
     void ThrowIfCancelled() const {
         if (progress_ && progress_->Cancelled()) throw WorkCancelled();
     }

@@ -1,8 +1,11 @@
 #include "dialogs/progress_job.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QTimer>
+#include <QWidget>
 #include <atomic>
 #include <climits>
 #include <exception>
@@ -13,6 +16,40 @@ namespace {
 
 constexpr int kSteps = 1000;
 constexpr int kPollMs = 40;
+
+// While the work runs, the windows may not start other work or go away: clicks, keys and
+// close requests reach the progress window only.
+class OnlyProgressWindow : public QObject {
+public:
+    explicit OnlyProgressWindow(const QWidget& window) : window_(window) { qApp->installEventFilter(this); }
+    ~OnlyProgressWindow() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::Wheel:
+            case QEvent::Close: {
+                const auto* widget = qobject_cast<const QWidget*>(watched);
+                return widget && widget->window() != &window_;
+            }
+            case QEvent::Shortcut: {
+                // Shortcuts go to actions, which belong to no window of their own.
+                const auto* widget = qobject_cast<const QWidget*>(watched);
+                return !widget || widget->window() != &window_;
+            }
+            default:
+                return false;
+        }
+    }
+
+private:
+    const QWidget& window_;
+};
 
 }  // namespace
 
@@ -37,6 +74,7 @@ std::optional<Bytes> RunWithProgress(QWidget* parent, const QString& title,
         window.setLabelText(QStringLiteral("Cancelling..."));
     });
 
+    const OnlyProgressWindow guard(window);
     QEventLoop loop;
     QTimer poll;
     poll.setInterval(kPollMs);

@@ -188,6 +188,8 @@ TEST_F(SmallerExportTest, CancelInTheProgressWindowLeavesTheOldFileByteForByte) 
         if (!progress || !progress->isVisible() || sawProgress) return;
         sawProgress = true;
         EXPECT_EQ(progress->windowTitle(), "Writing sheet.png");
+        // The dialog behind takes no clicks meanwhile: a second export would ask for a file.
+        Click(box.ExportPNG);
         for (QPushButton* button : progress->findChildren<QPushButton*>()) {
             if (button->text() == "Cancel") Click(button);
         }
