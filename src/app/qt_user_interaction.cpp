@@ -98,6 +98,16 @@ QMessageBox::Icon QtIcon(MessageIcon icon) {
 
 }  // namespace
 
+QString SuffixOfNameFilter(const QString& nameFilter) {
+    const qsizetype open = nameFilter.lastIndexOf(QLatin1Char('('));
+    if (open < 0 || !nameFilter.endsWith(QLatin1Char(')'))) return QString();
+    const QStringList patterns =
+        nameFilter.mid(open + 1, nameFilter.size() - open - 2).split(QLatin1Char(' '));
+    if (patterns.size() != 1 || !patterns.front().startsWith(QStringLiteral("*."))) return QString();
+    const QString suffix = patterns.front().mid(2);
+    return suffix.contains(QLatin1Char('*')) || suffix.contains(QLatin1Char('.')) ? QString() : suffix;
+}
+
 QStringList QtNameFilters(const std::string& filter) {
     const QStringList parts = FromUtf8(filter).split(QLatin1Char('|'));
     QStringList result;
@@ -151,6 +161,11 @@ std::optional<std::string> QtUserInteraction::ChooseFileToSave(const FileDialogR
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
     PrepareFileDialog(dialog, request);
+    // A name typed without extension takes that of the file type chosen (Save Image as WebP).
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& chosen) {
+        if (const QString suffix = SuffixOfNameFilter(chosen); !suffix.isEmpty())
+            dialog.setDefaultSuffix(suffix);
+    });
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return std::nullopt;

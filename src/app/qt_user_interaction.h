@@ -14,6 +14,10 @@ namespace tl {
 // its words only, so no filter shows its patterns twice.
 QStringList QtNameFilters(const std::string& filter);
 
+// The extension a save dialog adds to a bare name while this Qt name filter is chosen: that of
+// its one pattern ("WebP Image (*.webp)" gives "webp"); empty when it has several or none.
+QString SuffixOfNameFilter(const QString& nameFilter);
+
 // Text for a Qt message box: our messages break lines with a lone carriage return, which
 // Qt's labels do not show as a line break.
 QString MessageBoxText(const std::string& text);

@@ -9,6 +9,7 @@
 #include "core/file_io.h"
 #include "document/add_sprites.h"
 #include "output/zip_package.h"
+#include "packing/arrange_edit.h"
 #include "project/project_file.h"
 
 namespace tl {
@@ -304,6 +305,19 @@ void SheetEditor::ResizeToFields(int fieldWidth, int fieldHeight) {
                           FieldValue(fieldHeight, before.height, kSheetSizeFieldMin, kSheetSizeFieldMax)};
     if (after == before) return;
     history_.Do(std::make_unique<ResizeSheetEdit>(before, after));
+}
+
+void SheetEditor::PinSelected(bool pinned) {
+    const std::optional<int> index = document_.SelectedIndex();
+    if (!index || document_.Sprite(*index).Pinned == pinned) return;
+    history_.EndMerging();
+    history_.Do(std::make_unique<PinSpriteEdit>(*index, pinned));
+}
+
+void SheetEditor::ArrangeSprites(const PackOptions& options) {
+    history_.EndMerging();
+    std::unique_ptr<EditCommand> arrangement = MakeArrangeEdit(document_, options);
+    if (arrangement) history_.Do(std::move(arrangement));
 }
 
 // ---- grid and history ---------------------------------------------------------------------

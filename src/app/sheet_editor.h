@@ -10,6 +10,7 @@
 #include "document/edit_history.h"
 #include "document/sheet_document.h"
 #include "document/sheet_edits.h"
+#include "packing/pack_options.h"
 #include "render/grid.h"
 #include "render/sheet_view.h"
 
@@ -92,6 +93,11 @@ public:
     // A drag ended (or starts): the next move is a step of its own.
     void EndGesture() { history_.EndMerging(); }
     void ResizeToFields(int fieldWidth, int fieldHeight);
+    // "Keep in place": packing leaves a pinned sprite where it is.
+    void PinSelected(bool pinned);
+    // Arranges every sprite that is not pinned as one step; a set that cannot fit throws
+    // tl::Error saying why and changes nothing.
+    void ArrangeSprites(const PackOptions& options);
 
     void SetGrid(const GridSettings& grid);
     void SetNoBackground(bool none);

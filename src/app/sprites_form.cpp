@@ -206,6 +206,7 @@ void TMainForm::buildMenus() {
                             AppIcon::Grid, [this] { ConfigGridClick(); });
     ProjectOptions = addCommand(EditMenu, "ProjectOptions", "&Project Properties", QKeySequence(Qt::Key_F2),
                                 AppIcon::Properties, [this] { ProjectOptionsClick(); });
+    buildArrangeCommand();
     EditMenu->addSeparator();
     MenuItem3 = addCommand(EditMenu, "MenuItem3", "Open Calculator", QKeySequence(), AppIcon::Calculator,
                            [this] { ui_.StartCalculator(); });
@@ -279,6 +280,7 @@ QWidget* TMainForm::buildSpritePanel() {
     layout->addLayout(arrows);
     layout->addWidget(CaptionBar("Position", panel));
     layout->addLayout(position);
+    layout->addWidget(buildKeepInPlace(panel));
     layout->addWidget(DelSprite);
     layout->addWidget(AddLayer2);
     layout->addWidget(InfoBnt, 0, Qt::AlignLeft);

@@ -13,6 +13,7 @@
 #include "document/document_observer.h"
 
 class QAbstractButton;
+class QCheckBox;
 class QAction;
 class QItemSelection;
 class QLabel;
@@ -30,6 +31,7 @@ class SheetViewport;
 class SheetZone;
 class ZoneGestures;
 class TAboutBox;
+class TArrangeBox;
 class TCodeBox;
 class TGridBox;
 class TLoadBox;
@@ -86,6 +88,7 @@ public:
     QAction* DelLayerItem;
     QAction* ConfigGrid;
     QAction* ProjectOptions;
+    QAction* ArrangeSprites;
     QAction* MenuItem3;
     QAction* ZoomInItem;
     QAction* ZoomOutItem;
@@ -108,6 +111,7 @@ public:
     QToolButton* MoveDown;
     QSpinBox* PosX;
     QSpinBox* PosY;
+    QCheckBox* KeepInPlace;
     QPushButton* DelSprite;
     QPushButton* AddLayer2;  // "Configure Grid"
     QToolButton* InfoBnt;
@@ -131,6 +135,7 @@ public:
     TNewBox* NewBox;
     TLoadBox* LoadBox;
     TAboutBox* AboutBox;
+    TArrangeBox* ArrangeBox = nullptr;  // made at its first opening
 
 signals:
     // The window closed: the program ends.
@@ -151,6 +156,11 @@ private:
                         AppIcon icon, std::function<void()> handler);
     // Runs handler through RunCommand whenever the button is clicked.
     void wireButton(QAbstractButton* button, std::function<void()> handler);
+    // Arranging and pins (sprites_form_arrange.cpp).
+    void buildArrangeCommand();
+    QWidget* buildKeepInPlace(QWidget* panel);
+    void ArrangeSpritesClick();
+    void showPinned(const SpriteLayer& sprite);
 
     // Commands that need a dialog of their own or the widgets' state.
     void MakeNewClick();
@@ -172,6 +182,7 @@ private:
     void SpriteRemoved(int index) override;
     void SpriteRenamed(int index) override;
     void SpriteMoved(int index) override;
+    void SpritePinChanged(int index) override;
     void SpritesCleared() override;
     void SheetResized() override;
     void SelectionChanged() override;

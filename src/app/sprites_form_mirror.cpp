@@ -1,6 +1,7 @@
 // How the main window's widgets follow the document and the editor's command state.
 
 #include <QAction>
+#include <QCheckBox>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +32,8 @@ void TMainForm::UpdateCommands() {
     InsertLayer->setEnabled(state.sheetStarted);
     AddLayer->setEnabled(state.sheetStarted);
     ProjectOptions->setEnabled(state.sheetStarted);
+    ArrangeSprites->setEnabled(state.hasSprites);
+    KeepInPlace->setEnabled(state.spriteSelected);
     LayerPanel->setVisible(state.sheetStarted);
     DelLayerItem->setEnabled(state.spriteSelected);
     DelLayer->setEnabled(state.spriteSelected);
@@ -137,6 +140,7 @@ void TMainForm::SelectionChanged() {
         NameBox->setText(QString::fromStdString(sprite.Name));
     }
     showPosition(sprite);
+    showPinned(sprite);
 }
 
 }  // namespace tl

@@ -37,9 +37,13 @@ void CheckQualityRange(const PaletteOptions& options) {
                 ")");
 }
 
+int ReportQuantizerProgress(float percent, void* span) {
+    return static_cast<const ProgressSpan*>(span)->ReportOrStop(percent / 100.0) ? 1 : 0;
+}
+
 }  // namespace
 
-RgbaImage QuantizeToPalette(const PixelRows& pixels, const PaletteOptions& options) {
+RgbaImage QuantizeToPalette(const PixelRows& pixels, const PaletteOptions& options, ProgressSpan progress) {
     CheckQualityRange(options);
     const int width = pixels.width(), height = pixels.height();
     if (width <= 0 || height <= 0) {
@@ -51,6 +55,7 @@ RgbaImage QuantizeToPalette(const PixelRows& pixels, const PaletteOptions& optio
 
     const LiqPtr<liq_attr> attr(liq_attr_create());
     if (!attr) throw Error("out of memory while choosing the palette");
+    liq_attr_set_progress_callback(attr.get(), ReportQuantizerProgress, &progress);
     if (const liq_error code = liq_set_quality(attr.get(), options.minQuality, options.maxQuality);
         code != LIQ_OK) {
         ThrowLiqError(code, options);
@@ -62,6 +67,7 @@ RgbaImage QuantizeToPalette(const PixelRows& pixels, const PaletteOptions& optio
                     " image");
     liq_result* rawResult = nullptr;
     if (const liq_error code = liq_image_quantize(image.get(), attr.get(), &rawResult); code != LIQ_OK) {
+        progress.ThrowIfCancelled();
         ThrowLiqError(code, options);
     }
     const LiqPtr<liq_result> result(rawResult);
@@ -71,6 +77,7 @@ RgbaImage QuantizeToPalette(const PixelRows& pixels, const PaletteOptions& optio
     if (const liq_error code =
             liq_write_remapped_image(result.get(), image.get(), indices.data(), indices.size());
         code != LIQ_OK) {
+        progress.ThrowIfCancelled();
         ThrowLiqError(code, options);
     }
     const liq_palette* palette = liq_get_palette(result.get());
@@ -83,8 +90,9 @@ RgbaImage QuantizeToPalette(const PixelRows& pixels, const PaletteOptions& optio
     return out;
 }
 
-Bytes EncodePalettePng(const PixelRows& pixels, const PaletteOptions& options) {
-    return EncodePngSmallestForm(QuantizeToPalette(pixels, options));
+Bytes EncodePalettePng(const PixelRows& pixels, const PaletteOptions& options, ProgressSpan progress) {
+    return EncodePngSmallestForm(QuantizeToPalette(pixels, options, progress.Part(0, 0.6)),
+                                 progress.Part(0.6, 1));
 }
 
 Bytes EncodePalettePng(const RgbaImage& image, const PaletteOptions& options) {

@@ -3,6 +3,7 @@
 #include "core/bytes.h"
 #include "core/pixel_rows.h"
 #include "core/rgba_image.h"
+#include "core/work_progress.h"
 
 namespace tl {
 
@@ -22,10 +23,12 @@ struct PaletteOptions {
 // libimagequant. Throws tl::Error for a quality range outside 0 <= min <= max <= 100, when the
 // palette cannot reach minQuality (the message says which quality it can reach), and for an
 // empty image.
-RgbaImage QuantizeToPalette(const PixelRows& pixels, const PaletteOptions& options);
+// progress follows libimagequant's own report; a cancel stops it with WorkCancelled.
+RgbaImage QuantizeToPalette(const PixelRows& pixels, const PaletteOptions& options,
+                            ProgressSpan progress = {});
 
 // QuantizeToPalette, stored in the smallest form EncodePngOptimized finds.
-Bytes EncodePalettePng(const PixelRows& pixels, const PaletteOptions& options);
+Bytes EncodePalettePng(const PixelRows& pixels, const PaletteOptions& options, ProgressSpan progress = {});
 Bytes EncodePalettePng(const RgbaImage& image, const PaletteOptions& options);
 
 }  // namespace tl

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -195,24 +196,34 @@ std::array<RowFilters, kStrategyCount> ChooseFilters(const Filterer& filterer, i
 
 }  // namespace
 
-Bytes SmallestFilteredStream(const UnfilteredRows& rows) {
+Bytes SmallestFilteredStream(const UnfilteredRows& rows, ProgressSpan progress) {
     const Filterer filterer(rows);
     auto filters = ChooseFilters(filterer, rows.height);
+    progress.Reach(0.15);
 
+    // The screening trials run side by side; each one that ends moves the progress on.
     std::array<std::size_t, kStrategyCount> screened{};
+    std::atomic<int> trialsDone{0};
     ParallelFor(kStrategyCount, [&](std::size_t strategy) {
+        progress.ThrowIfCancelled();
         LibdeflateCompressor deflater(kScreenLevel);
         screened[strategy] = deflater.rawSize(filterer.filterRuns(filters[strategy], kSampleStride));
+        progress.Reach(0.15 + 0.35 * (trialsDone.fetch_add(1) + 1) / kStrategyCount);
     });
     const std::size_t best =
         static_cast<std::size_t>(std::min_element(screened.begin(), screened.end()) - screened.begin());
 
     if (best == kBySize) ChooseBySize(filterer, rows.height, false, filters[kBySize]);
+    progress.Reach(0.55);
     const Bytes sample = filterer.filterRuns(filters[best], kCompressorSampleStride);
     const std::size_t tried = rows.filterBytesPerPixel == 1 ? kCompressors.size() : kCompressors.size() - 1;
     std::array<std::size_t, kCompressors.size()> sampleSizes{};
     sampleSizes.fill(SIZE_MAX);
-    ParallelFor(tried, [&](std::size_t i) { sampleSizes[i] = Compress(kCompressors[i], sample).size(); });
+    ParallelFor(tried, [&](std::size_t i) {
+        progress.ThrowIfCancelled();
+        sampleSizes[i] = Compress(kCompressors[i], sample).size();
+    });
+    progress.Reach(0.65);
     std::size_t winner = 0;
     for (std::size_t i = 1; i < kCompressors.size(); ++i) {
         if (static_cast<double>(sampleSizes[i]) <
@@ -220,7 +231,9 @@ Bytes SmallestFilteredStream(const UnfilteredRows& rows) {
             winner = i;
         }
     }
-    return Compress(kCompressors[winner], filterer.filterRuns(filters[best], 1));
+    Bytes stream = Compress(kCompressors[winner], filterer.filterRuns(filters[best], 1));
+    progress.Reach(1);
+    return stream;
 }
 
 }  // namespace tl

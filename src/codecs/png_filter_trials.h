@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "core/bytes.h"
+#include "core/work_progress.h"
 
 namespace tl {
 
@@ -21,6 +22,7 @@ struct UnfilteredRows {
 // rows chosen before it. They are compared on a sample of the rows; the winner is deflated
 // whole by libdeflate or by zlib, whichever packed its sample tighter. The work runs on all
 // cores; the result depends only on the rows, never on the number of threads.
-Bytes SmallestFilteredStream(const UnfilteredRows& rows);
+// progress moves on as each trial ends; a cancel stops the work with WorkCancelled.
+Bytes SmallestFilteredStream(const UnfilteredRows& rows, ProgressSpan progress = {});
 
 }  // namespace tl

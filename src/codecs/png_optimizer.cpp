@@ -104,22 +104,23 @@ void CheckNotEmpty(int width, int height) {
     }
 }
 
-Bytes SmallestFormPng(const Rgba* pixels, int width, int height) {
+Bytes SmallestFormPng(const Rgba* pixels, int width, int height, ProgressSpan progress) {
     const PngColourForm form = ChooseColourForm(pixels, width, height);
     const Bytes packed = PackRows(pixels, width, height, form);
-    return WritePng(
-        width, height, form,
-        SmallestFilteredStream({packed, height, form.rowBytes(width), form.filterBytesPerPixel()}));
+    progress.Reach(0.1);
+    return WritePng(width, height, form,
+                    SmallestFilteredStream({packed, height, form.rowBytes(width), form.filterBytesPerPixel()},
+                                           progress.Part(0.1, 1)));
 }
 
 }  // namespace
 
-Bytes EncodePngSmallestForm(const RgbaImage& image) {
+Bytes EncodePngSmallestForm(const RgbaImage& image, ProgressSpan progress) {
     CheckNotEmpty(image.width(), image.height());
-    return SmallestFormPng(image.data(), image.width(), image.height());
+    return SmallestFormPng(image.data(), image.width(), image.height(), progress);
 }
 
-Bytes EncodePngOptimized(const PixelRows& pixels) {
+Bytes EncodePngOptimized(const PixelRows& pixels, ProgressSpan progress) {
     const int width = pixels.width(), height = pixels.height();
     CheckNotEmpty(width, height);
     // Choosing the form and the filters looks at the whole picture, so it is held at once.
@@ -133,7 +134,7 @@ Bytes EncodePngOptimized(const PixelRows& pixels) {
                   [&plain](ByteView piece) { plain.insert(plain.end(), piece.begin(), piece.end()); });
         return plain;
     });
-    Bytes optimized = SmallestFormPng(all, width, height);
+    Bytes optimized = SmallestFormPng(all, width, height, progress);
     Bytes plain = plainFile.get();
     return plain.size() < optimized.size() ? plain : optimized;
 }

@@ -3,6 +3,7 @@
 #include "core/bytes.h"
 #include "core/pixel_rows.h"
 #include "core/rgba_image.h"
+#include "core/work_progress.h"
 
 namespace tl {
 
@@ -11,11 +12,12 @@ namespace tl {
 // ChooseColourForm), the row filters chosen by trial and the data deflated by libdeflate at its
 // strongest level, on all cores. Never larger than EncodePng's file of the same pixels, which
 // it returns instead when that one is smaller. Throws tl::Error for an empty image.
-Bytes EncodePngOptimized(const PixelRows& pixels);
+// progress: see SmallestFilteredStream.
+Bytes EncodePngOptimized(const PixelRows& pixels, ProgressSpan progress = {});
 Bytes EncodePngOptimized(const RgbaImage& image);
 
 // The same search without the comparison with EncodePng, for pixels known to fit a small
 // form (a palette just chosen for them), where the plain file is never the smaller.
-Bytes EncodePngSmallestForm(const RgbaImage& image);
+Bytes EncodePngSmallestForm(const RgbaImage& image, ProgressSpan progress = {});
 
 }  // namespace tl

@@ -56,9 +56,13 @@ struct WebpPicture {
     WebpPicture& operator=(const WebpPicture&) = delete;
 };
 
+int ReportWebpProgress(int percent, const WebPPicture* picture) {
+    return static_cast<const ProgressSpan*>(picture->user_data)->ReportOrStop(percent / 100.0) ? 1 : 0;
+}
+
 }  // namespace
 
-Bytes EncodeWebp(const PixelRows& pixels, const WebpOptions& options) {
+Bytes EncodeWebp(const PixelRows& pixels, const WebpOptions& options, ProgressSpan progress) {
     CheckEncodable(pixels, options);
     const WebPConfig config = ConfigFor(options);
     std::vector<Rgba> scratch;
@@ -74,7 +78,10 @@ Bytes EncodeWebp(const PixelRows& pixels, const WebpOptions& options) {
     }
     picture.writer = WebPMemoryWrite;
     picture.custom_ptr = &holder.writer;
+    picture.progress_hook = ReportWebpProgress;
+    picture.user_data = &progress;
     if (!WebPEncode(&config, &picture)) {
+        progress.ThrowIfCancelled();
         throw Error("libwebp could not encode the image (error " +
                     std::to_string(static_cast<int>(picture.error_code)) + ")");
     }

@@ -5,6 +5,7 @@
 #include "core/bytes.h"
 #include "core/pixel_rows.h"
 #include "core/rgba_image.h"
+#include "core/work_progress.h"
 
 namespace tl {
 
@@ -19,7 +20,8 @@ struct WebpOptions {
 
 // The pixels as a WebP file, encoded by libwebp on all cores. Throws tl::Error for an empty
 // image, a side beyond kMaxWebpSide, a quality outside 0 to 100, or a failure of libwebp.
-Bytes EncodeWebp(const PixelRows& pixels, const WebpOptions& options);
+// progress follows libwebp's own report; a cancel stops it with WorkCancelled.
+Bytes EncodeWebp(const PixelRows& pixels, const WebpOptions& options, ProgressSpan progress = {});
 Bytes EncodeWebp(const RgbaImage& image, const WebpOptions& options);
 
 }  // namespace tl

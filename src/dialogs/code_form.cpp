@@ -18,9 +18,12 @@
 #include "core/error.h"
 #include "core/file_io.h"
 #include "dialogs/guarded_command.h"
+#include "dialogs/image_form_options.h"
+#include "dialogs/progress_job.h"
 #include "dialogs/rgba_qimage.h"
 #include "output/gzip_stylesheet.h"
 #include "output/page.h"
+#include "output/sheet_image_file.h"
 #include "output/stylesheet.h"
 #include "output/text_form.h"
 #include "output/text_size_limit.h"
@@ -113,7 +116,11 @@ void TPreviewSurface::resizeEvent(QResizeEvent* event) {
 
 TCodeBox::TCodeBox(SheetDocument& document, UserInteraction& ui,
                    std::function<void(const std::string&)> setStatusText, QWidget* parent)
-    : QDialog(parent), document_(document), ui_(ui), setStatusText_(std::move(setStatusText)) {
+    : QDialog(parent),
+      document_(document),
+      ui_(ui),
+      setStatusText_(std::move(setStatusText)),
+      progressDelayMs_(kProgressWindowDelayMs) {
     setObjectName("CodeBox");
     setWindowTitle("Code Box");
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -144,6 +151,8 @@ TCodeBox::TCodeBox(SheetDocument& document, UserInteraction& ui,
         ScrollBox1);
     ScrollBox1->setWidget(Zone);
     TabSheet1->layout()->addWidget(ScrollBox1);
+    FormOptions = new TImageFormOptions(TabSheet1);
+    TabSheet1->layout()->addWidget(FormOptions);
 
     TabSheet2 = MakeTab(PageControl1, "CSS Code", bar);
     BGRAButton1 = AddToolButton(bar, "Save CSS");
@@ -232,19 +241,46 @@ void TCodeBox::SaveHTML4Click() {
 void TCodeBox::SavePNGBntClick() {
     RunGuarded(ui_, [this] {
         FileDialogRequest request;
-        request.filter = "Portable Network Graphic (*.png)|*.png";
+        request.filter = "Portable Network Graphic (*.png)|*.png|WebP Image (*.webp)|*.webp";
         request.defaultExtension = ".png";
         request.initialName = savePicName_;
         request.confirmOverwrite = true;
         const std::optional<std::string> chosen = ui_.ChooseFileToSave(request);
         if (!chosen) return;
         savePicName_ = *chosen;
-        // The window writes its image only as PNG; other names are refused rather than
+        // The window writes its image only as PNG or WebP; other names are refused rather than
         // written in a format the name does not promise.
-        if (LowerExtension(*chosen) != ".png") {
-            throw Error(FileMessage(*chosen, "only PNG images can be saved here; use a name ending in .png"));
+        const std::string extension = LowerExtension(*chosen);
+        if (extension != ".png" && extension != ".webp") {
+            throw Error(FileMessage(*chosen,
+                                    "only PNG and WebP images can be saved here; use a name ending in "
+                                    ".png or .webp"));
         }
-        WriteFileAtomically(*chosen, EncodePng(previewImage_));
+        const SheetImageChoice choice =
+            FormOptions->Choice(extension == ".webp" ? SheetFileType::Webp : SheetFileType::Png);
+        if (choice.type == SheetFileType::Png && choice.png.plain()) {
+            WriteFileAtomically(*chosen, EncodePng(previewImage_));
+        } else {
+            std::optional<Bytes> bytes;
+            try {
+                bytes = RunWithProgress(
+                    this, "Writing " + QString::fromStdString(FileNameOfPath(*chosen)),
+                    [&](ProgressSpan progress) {
+                        const ImageRows rows(previewImage_);
+                        return choice.type == SheetFileType::Webp
+                                   ? EncodeWebp(rows, choice.webp, progress)
+                                   : EncodeSheetPng(rows, choice.png, progress);
+                    },
+                    progressDelayMs_);
+            } catch (const Error& error) {
+                throw Error(FileMessage(*chosen, error.what()));
+            }
+            if (!bytes) {
+                setStatusText_("Save cancelled: nothing was written to " + FileNameOfPath(*chosen));
+                return;
+            }
+            WriteFileAtomically(*chosen, *bytes);
+        }
         document_.SetModified(false);
         setStatusText_("Sprite sheet: " + FileNameOfPath(*chosen));
     });

@@ -18,6 +18,8 @@ class QToolButton;
 
 namespace tl {
 
+class TImageFormOptions;
+
 // A paint surface that keeps an off-screen image of its own size, built by its redraw handler
 // when it is asked to or when its size changes, and shown in one piece.
 class TPreviewSurface : public QWidget {
@@ -62,6 +64,8 @@ public:
     void ZoneRedraw(RgbaImage& bitmap);
 
     const RgbaImage& PreviewImage() const { return previewImage_; }
+    // How long an optimisation runs before its progress window shows (tests show it at once).
+    void SetProgressDelay(int ms) { progressDelayMs_ = ms; }
 
     QTabWidget* PageControl1;
     QWidget* TabSheet1;
@@ -74,6 +78,7 @@ public:
     QToolButton* SaveHTML4;
     QScrollArea* ScrollBox1;
     TPreviewSurface* Zone;
+    TImageFormOptions* FormOptions;
     QPlainTextEdit* CodeMemo;
     QPlainTextEdit* HTMLMemo;
 
@@ -87,6 +92,7 @@ private:
     std::function<void(const std::string&)> setStatusText_;
     RgbaImage previewImage_;
     std::string savePicName_;  // SavePic proposes the name chosen last time
+    int progressDelayMs_;
 };
 
 }  // namespace tl

@@ -1,5 +1,6 @@
 #include "dialogs/eximages_form.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -8,10 +9,14 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QVBoxLayout>
+#include <optional>
 #include <utility>
 
 #include "core/file_io.h"
 #include "dialogs/guarded_command.h"
+#include "dialogs/image_form_options.h"
+#include "dialogs/progress_job.h"
+#include "output/sheet_image_file.h"
 #include "render/blend.h"
 
 namespace tl {
@@ -27,7 +32,11 @@ QColor ToQColor(std::uint32_t bgr) {
 
 TSpritesBox::TSpritesBox(SheetDocument& document, UserInteraction& ui,
                          std::function<void(const std::string&)> setStatusText, QWidget* parent)
-    : QDialog(parent), document_(document), ui_(ui), setStatusText_(std::move(setStatusText)) {
+    : QDialog(parent),
+      document_(document),
+      ui_(ui),
+      setStatusText_(std::move(setStatusText)),
+      progressDelayMs_(kProgressWindowDelayMs) {
     setObjectName("SpritesBox");
     setWindowTitle("Export Spritesheet");
 
@@ -48,9 +57,19 @@ TSpritesBox::TSpritesBox(SheetDocument& document, UserInteraction& ui,
     ExportPNG = new QPushButton("Export PNG", this);
     ExportJPG = new QPushButton("Export JPEG", this);
     ExportBMP = new QPushButton("Export BMP", this);
+    ExportWebP = new QPushButton("Export WebP", this);
+    ExportWebP->setObjectName("ExportWebP");
     CancelBtn = new QPushButton("Cancel", this);
     // Enter must not close the dialog through a default button: it stays open between exports.
-    for (QPushButton* button : {ExportPNG, ExportJPG, ExportBMP, CancelBtn}) button->setAutoDefault(false);
+    for (QPushButton* button : {ExportPNG, ExportJPG, ExportBMP, ExportWebP, CancelBtn}) {
+        button->setAutoDefault(false);
+    }
+    FormOptions = new TImageFormOptions(this);
+    // An optimised or palette PNG is the 8-bit sheet in its own smallest form: the level of the
+    // plain 16-bit export does not apply to it.
+    const auto followForm = [this] { PNGBox->setEnabled(FormOptions->PngForm().plain()); };
+    connect(FormOptions->Optimise, &QCheckBox::toggled, this, followForm);
+    connect(FormOptions->Palette, &QCheckBox::toggled, this, followForm);
 
     auto* settings = new QGridLayout;
     settings->addWidget(Label1, 0, 0);
@@ -64,11 +83,13 @@ TSpritesBox::TSpritesBox(SheetDocument& document, UserInteraction& ui,
     buttons->addWidget(ExportPNG);
     buttons->addWidget(ExportJPG);
     buttons->addWidget(ExportBMP);
+    buttons->addWidget(ExportWebP);
     buttons->addStretch();
     buttons->addWidget(CancelBtn);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(settings);
+    layout->addWidget(FormOptions);
     layout->addStretch();
     layout->addLayout(buttons);
 
@@ -78,6 +99,7 @@ TSpritesBox::TSpritesBox(SheetDocument& document, UserInteraction& ui,
     connect(ExportPNG, &QPushButton::clicked, this, [this] { ExportPNGClick(); });
     connect(ExportJPG, &QPushButton::clicked, this, [this] { ExportJPGClick(); });
     connect(ExportBMP, &QPushButton::clicked, this, [this] { ExportBMPClick(); });
+    connect(ExportWebP, &QPushButton::clicked, this, [this] { ExportWebPClick(); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
 }
 
@@ -99,6 +121,9 @@ void TSpritesBox::ExportPNGClick() {
     RunGuarded(ui_, [this] {
         const std::string path = chooseFile("PNG Images|*.png", ".png");
         if (path.empty()) return;
+        if (const SheetImageChoice choice = FormOptions->Choice(SheetFileType::Png); !choice.png.plain()) {
+            return exportInForm(path, choice);
+        }
         switch (PNGBox->currentIndex()) {
             case 0:
                 pngLevel_ = PngLevel::Fastest;
@@ -133,6 +158,32 @@ void TSpritesBox::ExportBMPClick() {
         ExportSheetBmp(document_, path, JBar->value(), ColorToRgba(buttonColour_));
         reportExported(path);
     });
+}
+
+void TSpritesBox::ExportWebPClick() {
+    RunGuarded(ui_, [this] {
+        const std::string path = chooseFile("WebP Images|*.webp", ".webp");
+        if (path.empty()) return;
+        exportInForm(path, FormOptions->Choice(SheetFileType::Webp));
+    });
+}
+
+void TSpritesBox::exportInForm(const std::string& path, const SheetImageChoice& choice) {
+    std::optional<Bytes> bytes;
+    try {
+        bytes = RunWithProgress(
+            this, "Writing " + QString::fromStdString(FileNameOfPath(path)),
+            [&](ProgressSpan progress) { return EncodeSheetImage(document_, choice, progress); },
+            progressDelayMs_);
+    } catch (const Error& error) {
+        throw Error(FileMessage(path, error.what()));
+    }
+    if (!bytes) {
+        setStatusText_("Export cancelled: nothing was written to " + FileNameOfPath(path));
+        return;
+    }
+    WriteFileAtomically(path, *bytes);
+    reportExported(path);
 }
 
 void TSpritesBox::JBarChange() { Label2->setText(QString("JPEG Quality: %1%").arg(JBar->value())); }

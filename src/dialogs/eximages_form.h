@@ -16,7 +16,10 @@ class QSlider;
 
 namespace tl {
 
-// The "Export Spritesheet" dialog: writes the composed sheet as PNG, JPEG or BMP. It is created
+struct SheetImageChoice;
+class TImageFormOptions;
+
+// The "Export Spritesheet" dialog: writes the composed sheet as PNG, JPEG, BMP or WebP. It is created
 // once and kept, so its controls and the PNG level keep their values between openings; it stays
 // open after each export so that several formats can be written in one visit.
 class TSpritesBox : public QDialog {
@@ -32,6 +35,9 @@ public:
     void ExportPNGClick();
     void ExportJPGClick();
     void ExportBMPClick();
+    void ExportWebPClick();
+    // How long an optimisation runs before its progress window shows (tests show it at once).
+    void SetProgressDelay(int ms) { progressDelayMs_ = ms; }
     void JBarChange();
     void ColorBtnClick();
     void CancelBtnClick();
@@ -48,6 +54,8 @@ public:
     QPushButton* ExportPNG;
     QPushButton* ExportJPG;
     QPushButton* ExportBMP;
+    QPushButton* ExportWebP;
+    TImageFormOptions* FormOptions;
     QPushButton* CancelBtn;
 
 private:
@@ -55,6 +63,8 @@ private:
     std::string chooseFile(const char* filter, const char* defaultExtension);
     void setButtonColour(std::uint32_t colour);
     void reportExported(const std::string& path);
+    // Encodes the sheet in a background thread with progress; writes only what was finished.
+    void exportInForm(const std::string& path, const SheetImageChoice& choice);
 
     SheetDocument& document_;
     UserInteraction& ui_;
@@ -62,6 +72,7 @@ private:
     std::uint32_t buttonColour_ = 0x00FFFFFF;
     std::uint32_t colorDColour_ = 0x00000000;  // ColorD opens on the colour last chosen in it
     PngLevel pngLevel_ = PngLevel::Default;    // stays in force while PNGBox has no selection
+    int progressDelayMs_;
 };
 
 }  // namespace tl

@@ -50,16 +50,41 @@ MoveSpriteEdit::MoveSpriteEdit(int index, std::int32_t fromX, std::int32_t fromY
                                std::int32_t toY, MoveGesture gesture)
     : index_(index), fromX_(fromX), fromY_(fromY), toX_(toX), toY_(toY), gesture_(gesture) {}
 
-void MoveSpriteEdit::Apply(SheetDocument& document) { document.MoveSprite(index_, toX_, toY_); }
+void MoveSpriteEdit::Apply(SheetDocument& document) {
+    wasPinned_ = document.Sprite(index_).Pinned;
+    document.MoveSprite(index_, toX_, toY_);
+    document.SetSpritePinned(index_, true);
+}
 
-void MoveSpriteEdit::Revert(SheetDocument& document) { document.MoveSprite(index_, fromX_, fromY_); }
+void MoveSpriteEdit::Revert(SheetDocument& document) {
+    document.MoveSprite(index_, fromX_, fromY_);
+    document.SetSpritePinned(index_, wasPinned_);
+}
 
 bool MoveSpriteEdit::MergeWith(const EditCommand& next) {
     const auto* move = dynamic_cast<const MoveSpriteEdit*>(&next);
     if (!move || move->index_ != index_ || move->gesture_ != gesture_) return false;
+    // The pin found before the first move of the run is the one to bring back.
     toX_ = move->toX_;
     toY_ = move->toY_;
     return true;
+}
+
+void PinSpriteEdit::Apply(SheetDocument& document) {
+    wasPinned_ = document.Sprite(index_).Pinned;
+    document.SetSpritePinned(index_, pinned_);
+}
+
+void PinSpriteEdit::Revert(SheetDocument& document) { document.SetSpritePinned(index_, wasPinned_); }
+
+void PlaceSpriteEdit::Apply(SheetDocument& document) { document.MoveSprite(index_, toX_, toY_); }
+
+void PlaceSpriteEdit::Revert(SheetDocument& document) { document.MoveSprite(index_, fromX_, fromY_); }
+
+void ShareIdenticalPicturesEdit::Apply(SheetDocument& document) { document.ShareIdenticalPictures = after_; }
+
+void ShareIdenticalPicturesEdit::Revert(SheetDocument& document) {
+    document.ShareIdenticalPictures = before_;
 }
 
 void ResizeSheetEdit::Apply(SheetDocument& document) { document.ResizeSheet(after_.width, after_.height); }

@@ -58,6 +58,8 @@ private:
 // How a move was made; only moves made the same way fold into one step.
 enum class MoveGesture { Drag, Arrows, Fields };
 
+// A move by hand; it also pins the sprite, since a sprite placed by hand is meant to stay
+// there when the sheet is arranged. Reverting brings back the pin it found.
 class MoveSpriteEdit : public EditCommand {
 public:
     MoveSpriteEdit(int index, std::int32_t fromX, std::int32_t fromY, std::int32_t toX, std::int32_t toY,
@@ -71,6 +73,47 @@ private:
     int index_;
     std::int32_t fromX_, fromY_, toX_, toY_;
     MoveGesture gesture_;
+    bool wasPinned_ = false;
+};
+
+// "Keep in place" ticked or cleared for one sprite.
+class PinSpriteEdit : public EditCommand {
+public:
+    PinSpriteEdit(int index, bool pinned) : index_(index), pinned_(pinned) {}
+    void Apply(SheetDocument& document) override;
+    void Revert(SheetDocument& document) override;
+    std::string Name() const override { return pinned_ ? "Keep in Place" : "Release"; }
+
+private:
+    int index_;
+    bool pinned_;
+    bool wasPinned_ = false;
+};
+
+// A move made by arranging: unlike a move by hand it leaves the pin alone.
+class PlaceSpriteEdit : public EditCommand {
+public:
+    PlaceSpriteEdit(int index, std::int32_t fromX, std::int32_t fromY, std::int32_t toX, std::int32_t toY)
+        : index_(index), fromX_(fromX), fromY_(fromY), toX_(toX), toY_(toY) {}
+    void Apply(SheetDocument& document) override;
+    void Revert(SheetDocument& document) override;
+    std::string Name() const override { return "Place"; }
+
+private:
+    int index_;
+    std::int32_t fromX_, fromY_, toX_, toY_;
+};
+
+// Whether identical pictures on one spot are composed once; arranging sets it.
+class ShareIdenticalPicturesEdit : public EditCommand {
+public:
+    ShareIdenticalPicturesEdit(bool before, bool after) : before_(before), after_(after) {}
+    void Apply(SheetDocument& document) override;
+    void Revert(SheetDocument& document) override;
+    std::string Name() const override { return "Share Identical Pictures"; }
+
+private:
+    bool before_, after_;
 };
 
 // The size fields of the sheet panel; a run of changes of them is one step.

@@ -5,9 +5,9 @@
 
 namespace tl {
 
-Bytes EncodeSheetPng(const PixelRows& sheet, const SheetImageForm& form) {
-    if (form.palette) return EncodePalettePng(sheet, *form.palette);
-    if (form.optimize) return EncodePngOptimized(sheet);
+Bytes EncodeSheetPng(const PixelRows& sheet, const SheetImageForm& form, ProgressSpan progress) {
+    if (form.palette) return EncodePalettePng(sheet, *form.palette, progress);
+    if (form.optimize) return EncodePngOptimized(sheet, progress);
     Bytes png;
     EncodePng(sheet, [&png](ByteView piece) { png.insert(png.end(), piece.begin(), piece.end()); });
     return png;

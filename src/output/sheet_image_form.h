@@ -23,6 +23,7 @@ struct SheetImageForm {
 
 // The sheet's 8-bit PNG in that form. Throws tl::Error for an empty sheet and for a palette
 // that cannot reach its minimum quality.
-Bytes EncodeSheetPng(const PixelRows& sheet, const SheetImageForm& form);
+// progress: see EncodePngOptimized and EncodePalettePng (the plain form reports nothing).
+Bytes EncodeSheetPng(const PixelRows& sheet, const SheetImageForm& form, ProgressSpan progress = {});
 
 }  // namespace tl

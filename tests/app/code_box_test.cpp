@@ -173,8 +173,8 @@ TEST_F(CodeBoxTest, EachCommandTakesTheEditedTextAndFollowsItsStatusAndModifiedR
         {"Save HTML", [&] { box.SaveHTML4->click(); }, "HTML Files(*.html)|*.html;*.htm;", ".html",
          "out.html", [&](const std::string& path) { EXPECT_EQ(ReadWholeFile(path), editedHtml); }, "before",
          true},
-        {"Save Image", [&] { box.SavePNGBnt->click(); }, "Portable Network Graphic (*.png)|*.png", ".png",
-         "out.png",
+        {"Save Image", [&] { box.SavePNGBnt->click(); },
+         "Portable Network Graphic (*.png)|*.png|WebP Image (*.webp)|*.webp", ".png", "out.png",
          [&](const std::string& path) {
              const std::string png = ReadWholeFile(path);
              ASSERT_GT(png.size(), 33u);

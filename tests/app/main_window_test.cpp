@@ -74,6 +74,7 @@ TEST_F(MainFormTest, StartsWithItsCommandTableHiddenPanelsAndUntitledStatus) {
                                 {"-", "", "", true},
                                 {"ConfigGrid", "Configure &Grid", "F4", true},
                                 {"ProjectOptions", "&Project Properties", "F2", false},
+                                {"ArrangeSprites", "Arrange Sprites...", "Ctrl+R", false},
                                 {"-", "", "", true},
                                 {"MenuItem3", "Open Calculator", "", true}});
     ExpectMenu(form->HelpMenu, {{"OpenHelp", "Show &Help...", "F1", true},
@@ -122,6 +123,7 @@ TEST_F(MainFormTest, StartsWithItsCommandTableHiddenPanelsAndUntitledStatus) {
     // Disabled entries run nothing, shortcuts included.
     form->InsertLayer->trigger();
     form->ProjectOptions->trigger();
+    form->ArrangeSprites->trigger();
     EXPECT_TRUE(ui.openRequests.empty());
     EXPECT_TRUE(ui.modalDialogs.empty());
 }
@@ -138,7 +140,9 @@ TEST_F(MainFormTest, ExportsFollowTheSpritesAndSaveProjectStaysOnceThereWereAny)
     EXPECT_TRUE(form->AddLayer->isEnabled());
     EXPECT_TRUE(form->ProjectOptions->isEnabled());
     EXPECT_FALSE(form->LayerPanel->isHidden());
+    EXPECT_FALSE(form->ArrangeSprites->isEnabled()) << "nothing to arrange yet";
     AddFiles({WriteImage("a.png", 10, 10)});
+    EXPECT_TRUE(form->ArrangeSprites->isEnabled());
     EXPECT_TRUE(form->DelLayerItem->isEnabled());
     EXPECT_TRUE(form->DelLayer->isEnabled());
     // The menu was opened on the empty sheet; the shortcuts work without opening it again.
@@ -155,6 +159,7 @@ TEST_F(MainFormTest, ExportsFollowTheSpritesAndSaveProjectStaysOnceThereWereAny)
 
     form->DelLayerItem->trigger();
     EXPECT_EQ(doc().SpriteCount(), 0);
+    EXPECT_FALSE(form->ArrangeSprites->isEnabled());
     EXPECT_FALSE(form->DelLayerItem->isEnabled());
     EXPECT_FALSE(form->DelLayer->isEnabled());
     EXPECT_TRUE(form->SpritePanel->isHidden());

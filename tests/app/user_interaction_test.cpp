@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "app/qt_user_interaction.h"
 
 namespace tl {
@@ -18,6 +20,20 @@ TEST(QtUserInteraction, FilterListsBecomeQtNameFilters) {
     EXPECT_EQ(QtNameFilters("ZIP Archives (*.zip)|*.zip"), QStringList{"ZIP Archives (*.zip)"});
     EXPECT_TRUE(QtNameFilters("").isEmpty());
     EXPECT_TRUE(QtNameFilters("Caption without patterns").isEmpty());
+}
+
+TEST(QtUserInteraction, ASaveDialogsDefaultExtensionFollowsAFilterOfOnePattern) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"WebP Image (*.webp)", "webp"},
+        {"Portable Network Graphic (*.png)", "png"},
+        {"GZipped CSS (*.css.gz)", ""},  // Qt's suffix is one extension; the default stays
+        {"All Supported Graphics (*.bmp *.png)", ""},
+        {"Everything (*)", ""},
+        {"No patterns", ""},
+    };
+    for (const auto& [filter, suffix] : cases) {
+        EXPECT_EQ(SuffixOfNameFilter(QString::fromUtf8(filter)).toStdString(), suffix) << filter;
+    }
 }
 
 TEST(QtUserInteraction, TextsForMessageBoxes) {

@@ -28,7 +28,7 @@ struct Snapshot {
         for (std::size_t i = 0; i < sprites.size(); ++i) {
             const SpriteLayer &a = sprites[i], &b = o.sprites[i];
             if (a.Name != b.Name || a.ImageName != b.ImageName || a.X != b.X || a.Y != b.Y ||
-                !(a.Image == b.Image))
+                a.Pinned != b.Pinned || !(a.Image == b.Image))
                 return false;
         }
         return true;
@@ -249,6 +249,53 @@ TEST(EditHistory, ResetForgetsEverythingAndTellsItsListener) {
     history.Do(std::make_unique<RemoveSpriteEdit>(0));
     history.Undo();
     EXPECT_FALSE(doc.Modified) << "an unmodified document starts its fresh history saved";
+}
+
+TEST(EditHistory, AMoveByHandPinsTheSpriteAndUndoBringsBackThePinItFound) {
+    for (const MoveGesture gesture : {MoveGesture::Drag, MoveGesture::Arrows, MoveGesture::Fields}) {
+        for (const bool pinnedBefore : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << "gesture " << int(gesture) << ", pinned before " << pinnedBefore);
+            SheetDocument doc;
+            FillSheet(doc);
+            doc.SetSpritePinned(1, pinnedBefore);
+            EditHistory history(doc);
+            const Snapshot before(doc);
+            // A run of moves folds into one step; the pin it brings back is the one before the run.
+            for (int step = 0; step < 3; ++step) {
+                const SpriteLayer& s = doc.Sprite(1);
+                history.Do(std::make_unique<MoveSpriteEdit>(1, s.X, s.Y, s.X + 2, s.Y + 1, gesture));
+                EXPECT_TRUE(doc.Sprite(1).Pinned);
+            }
+            EXPECT_FALSE(doc.Sprite(0).Pinned) << "only the moved sprite is pinned";
+            const Snapshot after(doc);
+            history.Undo();
+            EXPECT_TRUE(Snapshot(doc) == before);
+            history.Redo();
+            EXPECT_TRUE(Snapshot(doc) == after);
+        }
+    }
+}
+
+TEST(EditHistory, KeepInPlaceIsAStepOfItsOwnThatUndoReverses) {
+    SheetDocument doc;
+    FillSheet(doc);
+    doc.SetModified(false);
+    EditHistory history(doc);
+    history.Do(std::make_unique<PinSpriteEdit>(2, true));
+    EXPECT_EQ(history.UndoName(), "Keep in Place");
+    EXPECT_TRUE(doc.Sprite(2).Pinned);
+    EXPECT_TRUE(doc.Modified);
+    history.Do(std::make_unique<PinSpriteEdit>(2, false));
+    EXPECT_EQ(history.UndoName(), "Release");
+    EXPECT_FALSE(doc.Sprite(2).Pinned);
+    history.Undo();
+    EXPECT_TRUE(doc.Sprite(2).Pinned);
+    history.Undo();
+    EXPECT_FALSE(doc.Sprite(2).Pinned);
+    EXPECT_FALSE(doc.Modified) << "back at the step the history started from";
+    history.Redo();
+    EXPECT_TRUE(doc.Sprite(2).Pinned);
 }
 
 }  // namespace
