@@ -33,7 +33,9 @@ const OutputKind kOutputKinds[] = {
      .needsSprites = true,
      .writeOrder = 9,
      .write = [](OutputSource& s,
-                 const std::string& path) { WriteZipPackage(s.document, path, s.options.sheetImage); }},
+                 const std::string& path) {
+         WriteZipPackage(s.document, path, s.options.sheetImage, s.options.zipEntryTime);
+     }},
     {.name = "css",
      .help = "the stylesheet, as the code window's Save CSS writes it",
      .needsSprites = true,
