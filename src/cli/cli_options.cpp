@@ -326,12 +326,12 @@ CliOptions HelpFor(Command command) {
 CliOptions HelpCommand(const std::vector<std::string>& args) {
     if (args.size() == 1) return CliOptions{};
     if (args.size() > 2) throw UsageError("help takes one command name");
-    for (const auto& [name, command] : std::initializer_list<std::pair<std::string_view, Command>>{
-             {"build", Command::Build},
-             {"render", Command::Render},
-             {"pack", Command::Pack},
-             {"info", Command::Info},
-             {"update", Command::Update}}) {
+    for (const auto& [name, command] :
+         std::initializer_list<std::pair<std::string_view, Command>>{{"build", Command::Build},
+                                                                     {"render", Command::Render},
+                                                                     {"pack", Command::Pack},
+                                                                     {"info", Command::Info},
+                                                                     {"update", Command::Update}}) {
         if (args[1] == name) return HelpFor(command);
     }
     throw UsageError("help: unknown command " + Quoted(args[1]) + " (build, render, pack, info or update)");
@@ -399,7 +399,9 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
         }
         if (option->scope == OptionScope::Build && options.command != Command::Build &&
             options.command != Command::Update) {
-            throw UsageError(std::string(option->name) + " shapes a sheet and is only used with build and update");
+            throw UsageError(
+                std::string(option->name) +
+                " shapes a new sheet and is only used with build (and update, to change a project)");
         }
         if (options.command == Command::Update) options.pipeline.sheetOptionsGiven.insert(option->name);
         if (option->scope == OptionScope::Arrange && options.command != Command::Build &&

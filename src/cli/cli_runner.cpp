@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
-#include <iostream>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <new>
 #include <optional>
@@ -14,10 +14,10 @@
 #include "cli/each_folder.h"
 #include "cli/image_inputs.h"
 #include "cli/output_kinds.h"
+#include "cli/progress_bar.h"
 #include "cli/project_update.h"
 #include "cli/sheet_json.h"
 #include "cli/watch_session.h"
-#include "cli/progress_bar.h"
 #include "codecs/image_decoder.h"
 #include "core/error.h"
 #include "core/file_io.h"
@@ -165,7 +165,8 @@ void ApplyGivenSheetOptions(SheetDocument& document, const SheetOptions& sheet,
     if (given.count("--width") || given.count("--height")) {
         document.ResizeSheet(
             given.count("--width") ? std::clamp(sheet.width, kSizeFieldMin, kSizeFieldMax) : document.ZoneW(),
-            given.count("--height") ? std::clamp(sheet.height, kSizeFieldMin, kSizeFieldMax) : document.ZoneH());
+            given.count("--height") ? std::clamp(sheet.height, kSizeFieldMin, kSizeFieldMax)
+                                    : document.ZoneH());
     }
 }
 
@@ -324,7 +325,8 @@ int RunCommandLine(const std::vector<std::string>& args, const Console& console)
             }
             case Command::Info: {
                 const SheetDocument document = OpenProject(options.projectPath);
-                console.out << (options.pipeline.json ? DescribeSheetAsJson(document) : DescribeSheet(document));
+                console.out << (options.pipeline.json ? DescribeSheetAsJson(document)
+                                                      : DescribeSheet(document));
                 break;
             }
         }

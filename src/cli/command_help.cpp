@@ -27,8 +27,8 @@ std::string_view CommandName(Command command) {
 
 // The sections of the full help (by the start of their first line) that concern a command.
 std::vector<std::string_view> SectionsOf(Command command) {
-    const std::vector<std::string_view> writing = {"Outputs", "Options take", "FILE \"-\"", "Every output",
-                                                   "Without sprites", "Reproducible"};
+    const std::vector<std::string_view> writing = {"Outputs",      "Options take",    "FILE \"-\"",
+                                                   "Every output", "Without sprites", "Reproducible"};
     std::vector<std::string_view> sections;
     switch (command) {
         case Command::Build:
@@ -64,7 +64,9 @@ std::vector<std::string> Blocks(const std::string& text) {
     return blocks;
 }
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
 
 // The lines of a block that belong to the command: from "  tessaloom-cli NAME" to the next
 // line that starts another command's entry.

@@ -71,7 +71,8 @@ std::string ReadList(const std::string& filesFrom, std::istream& standardInput) 
     char buffer[65536];
     while (standardInput.read(buffer, sizeof buffer) || standardInput.gcount() > 0) {
         text.append(buffer, static_cast<std::size_t>(standardInput.gcount()));
-        if (text.size() > kMaxListBytes) throw Error("standard input: the list of images is larger than 64 MiB");
+        if (text.size() > kMaxListBytes)
+            throw Error("standard input: the list of images is larger than 64 MiB");
     }
     return text;
 }
@@ -92,8 +93,10 @@ std::vector<std::string> ImageFilesInFolder(const std::string& folder) {
         if (!fs::is_regular_file(path, typeError)) continue;  // also refuses pipes before they are opened
         if (StartsLikeAnImage(path)) found.emplace_back(std::move(name), path);
     }
-    if (found.empty()) throw Error(FileMessage(folder, "the folder holds no BMP, PNG, JPEG, TIFF or GIF image"));
-    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return NaturalLess(a.first, b.first); });
+    if (found.empty())
+        throw Error(FileMessage(folder, "the folder holds no BMP, PNG, JPEG, TIFF or GIF image"));
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return NaturalLess(a.first, b.first); });
     std::vector<std::string> paths;
     paths.reserve(found.size());
     for (const auto& entry : found) paths.push_back(entry.second.string());
@@ -107,7 +110,8 @@ std::vector<std::string> CollectImageInputs(const std::vector<std::string>& argu
     if (!filesFrom.empty()) {
         const std::vector<std::string> listed = ListLines(ReadList(filesFrom, standardInput));
         if (listed.empty()) {
-            throw Error(FileMessage(filesFrom == "-" ? "standard input" : filesFrom, "the list names no image"));
+            throw Error(
+                FileMessage(filesFrom == "-" ? "standard input" : filesFrom, "the list names no image"));
         }
         for (const std::string& path : listed) AppendExpanded(images, path);
     }

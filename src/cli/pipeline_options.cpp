@@ -56,7 +56,8 @@ void Apply(PipelineOptions& pipeline, std::string_view name, const std::string& 
 // The usual extension of each kind's file; a kind not listed takes its own name.
 std::string KindExtension(std::string_view kind) {
     static const std::pair<std::string_view, std::string_view> kExtensions[] = {
-        {"css-gz", ".css.gz"}, {"sheet-png", ".png"}, {"jpeg", ".jpg"}, {"project", ".tlp"}, {"stylus", ".styl"},
+        {"css-gz", ".css.gz"}, {"sheet-png", ".png"}, {"jpeg", ".jpg"},
+        {"project", ".tlp"},   {"stylus", ".styl"},
     };
     for (const auto& [name, extension] : kExtensions) {
         if (name == kind) return std::string(extension);
@@ -73,7 +74,8 @@ bool ReadPipelineOption(CliOptions& options, const std::vector<std::string>& arg
     const std::string_view name = std::string_view(arg).substr(0, equals);
     const PipelineOption* option = FindPipelineOption(name);
     if (!option) return false;
-    if (std::find(option->commands.begin(), option->commands.end(), options.command) == option->commands.end()) {
+    if (std::find(option->commands.begin(), option->commands.end(), options.command) ==
+        option->commands.end()) {
         // Another command may take an option of the same name (an output, say).
         if (alsoAnOrdinaryOption) return false;
         throw UsageError(std::string(name) + " is only used with " + std::string(option->commandsText));
@@ -102,7 +104,8 @@ std::vector<std::string> ParseOutputKindList(const std::string& list) {
         const std::string kind = list.substr(start, comma - start);
         start = comma + 1;
         const auto known = OutputKinds();
-        const bool isKind = std::any_of(known.begin(), known.end(), [&](const OutputKind& k) { return k.name == kind; });
+        const bool isKind =
+            std::any_of(known.begin(), known.end(), [&](const OutputKind& k) { return k.name == kind; });
         if (!isKind) {
             std::string names;
             for (const OutputKind& k : known) names += (names.empty() ? "" : ", ") + std::string(k.name);
@@ -113,13 +116,16 @@ std::vector<std::string> ParseOutputKindList(const std::string& list) {
             throw UsageError("--outputs names " + Quoted(kind) + " twice");
         kinds.push_back(kind);
     }
-    const auto has = [&](std::string_view kind) { return std::find(kinds.begin(), kinds.end(), kind) != kinds.end(); };
+    const auto has = [&](std::string_view kind) {
+        return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+    };
     if (has("png") && has("sheet-png"))
         throw UsageError("--outputs: png and sheet-png would both write NAME.png; choose one");
     return kinds;
 }
 
-std::string EachFolderOutputFile(const std::string& outDir, const std::string& folderName, std::string_view kind) {
+std::string EachFolderOutputFile(const std::string& outDir, const std::string& folderName,
+                                 std::string_view kind) {
     return outDir + "/" + folderName + KindExtension(kind);
 }
 
@@ -145,20 +151,23 @@ void CheckPipelineOptions(CliOptions& options, const std::set<std::string_view>&
     PipelineOptions& pipeline = options.pipeline;
     if (pipeline.eachFolder.empty()) {
         for (const std::string_view option : {"--out-dir", "--outputs"}) {
-            if (given.count(option)) throw UsageError(std::string(option) + " is only used with --each-folder");
+            if (given.count(option))
+                throw UsageError(std::string(option) + " is only used with --each-folder");
         }
     }
     if (pipeline.watch) {
         for (const auto& [kind, file] : options.outputs.files) {
             if (file == kStandardOutput)
-                throw UsageError("--watch writes files again and again; --" + kind + " cannot go to standard output");
+                throw UsageError("--watch writes files again and again; --" + kind +
+                                 " cannot go to standard output");
         }
     }
     if (options.command == Command::Update) {
         if (options.projectPath.empty()) throw UsageError("update needs a project file");
         if (options.images.empty() && pipeline.filesFrom.empty() && pipeline.removeNames.empty() &&
             pipeline.sheetOptionsGiven.empty()) {
-            throw UsageError("update needs image files, --remove NAME or a sheet option to change the project");
+            throw UsageError(
+                "update needs image files, --remove NAME or a sheet option to change the project");
         }
         // Without --project the updated project replaces the one it was read from.
         if (!options.outputs.file("project")) options.outputs.files["project"] = options.projectPath;

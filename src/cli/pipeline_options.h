@@ -17,9 +17,9 @@ struct CliOptions;
 struct PipelineOptions {
     // The command whose own help was asked for (build --help, help build).
     std::optional<Command> helpTopic;
-    std::string filesFrom;  // --files-from: one image path per line, "-" for standard input
-    bool json = false;      // info --json
-    bool watch = false;     // build and render: rebuild on every change until stopped
+    std::string filesFrom;                 // --files-from: one image path per line, "-" for standard input
+    bool json = false;                     // info --json
+    bool watch = false;                    // build and render: rebuild on every change until stopped
     std::string eachFolder;                // build: one sheet per sub-folder of this folder
     std::string outDir;                    // where those sheets go
     std::vector<std::string> outputKinds;  // and which outputs each gets ("css", "zip", ...)
@@ -53,6 +53,7 @@ std::string PipelineOptionsHelp();
 std::vector<std::string> ParseOutputKindList(const std::string& list);
 
 // The file of one output kind for the sheet of folderName: "DIR/NAME.EXT".
-std::string EachFolderOutputFile(const std::string& outDir, const std::string& folderName, std::string_view kind);
+std::string EachFolderOutputFile(const std::string& outDir, const std::string& folderName,
+                                 std::string_view kind);
 
 }  // namespace tl::cli

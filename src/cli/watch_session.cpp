@@ -7,9 +7,9 @@
 #include <exception>
 #include <filesystem>
 #include <iomanip>
+#include <iostream>
 #include <set>
 #include <sstream>
-#include <iostream>
 
 #include "cli/image_inputs.h"
 #include "codecs/image_decoder.h"
@@ -30,7 +30,9 @@ constexpr std::chrono::milliseconds kQuietTime{150};
 
 std::string AbsolutePath(const std::string& path) { return fs::absolute(path).lexically_normal().string(); }
 
-std::string FolderOf(const std::string& absolutePath) { return fs::path(absolutePath).parent_path().string(); }
+std::string FolderOf(const std::string& absolutePath) {
+    return fs::path(absolutePath).parent_path().string();
+}
 
 bool Contains(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
@@ -109,7 +111,8 @@ RebuildSummary WatchedBuild::Rebuild() {
         WriteOutputs(OpenProject(options_.projectPath), options_.outputs);
         return {};
     }
-    const std::vector<std::string> images = CollectImageInputs(arguments_, options_.pipeline.filesFrom, std::cin);
+    const std::vector<std::string> images =
+        CollectImageInputs(arguments_, options_.pipeline.filesFrom, std::cin);
     CollectWatched(images);
 
     // The pictures not kept from before are decoded side by side; the first failure in the

@@ -45,7 +45,7 @@ private:
     std::vector<std::string> arguments_;  // build's images and folders, with a list from stdin
     std::vector<std::string> files_;
     std::vector<std::string> folders_;
-    std::vector<std::string> outputTargets_;  // never a reason to rebuild, even in a watched folder
+    std::vector<std::string> outputTargets_;     // never a reason to rebuild, even in a watched folder
     std::map<std::string, RgbaImage> pictures_;  // by absolute path
 };
 

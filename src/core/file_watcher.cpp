@@ -15,11 +15,12 @@ namespace tl {
 namespace {
 
 // What changes a file's bytes or which file a name stands for; IN_ATTRIB covers touch.
-constexpr std::uint32_t kFolderEvents = IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE |
-                                        IN_MOVED_FROM | IN_MOVED_TO;
+constexpr std::uint32_t kFolderEvents =
+    IN_CLOSE_WRITE | IN_MODIFY | IN_ATTRIB | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO;
 
 std::string NormalFolder(const std::string& folder) {
-    const std::filesystem::path path = std::filesystem::absolute(folder.empty() ? "." : folder).lexically_normal();
+    const std::filesystem::path path =
+        std::filesystem::absolute(folder.empty() ? "." : folder).lexically_normal();
     std::string text = path.string();
     while (text.size() > 1 && text.back() == '/') text.pop_back();
     return text;
@@ -39,7 +40,8 @@ void FileWatcher::WatchFolder(const std::string& folder) {
         if (known == normal) return;
     }
     const int wd = inotify_add_watch(fd_, normal.c_str(), kFolderEvents);
-    if (wd < 0) throw Error(FileMessage(normal, std::string("cannot watch the folder: ") + std::strerror(errno)));
+    if (wd < 0)
+        throw Error(FileMessage(normal, std::string("cannot watch the folder: ") + std::strerror(errno)));
     // The same folder reached by another name gives the same descriptor.
     for (auto& [known, name] : folders_) {
         if (known == wd) return;

@@ -21,6 +21,8 @@ std::optional<std::int64_t> ParseSourceDateEpoch(const char* text) {
     return seconds;
 }
 
-std::optional<std::int64_t> SourceDateEpoch() { return ParseSourceDateEpoch(std::getenv("SOURCE_DATE_EPOCH")); }
+std::optional<std::int64_t> SourceDateEpoch() {
+    return ParseSourceDateEpoch(std::getenv("SOURCE_DATE_EPOCH"));
+}
 
 }  // namespace tl

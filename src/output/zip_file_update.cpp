@@ -236,13 +236,14 @@ namespace {
 // zone, which would make the bytes depend on the machine.
 int SetEntryTime(zip_t* archive, zip_uint64_t at, std::time_t now, std::optional<std::int64_t> fixed) {
     if (!fixed) return zip_file_set_mtime(archive, at, now, 0);
-    constexpr std::int64_t kFirst = 315532800;   // 1980-01-01 00:00:00
-    constexpr std::int64_t kLast = 4354819198;   // 2107-12-31 23:59:58
+    constexpr std::int64_t kFirst = 315532800;  // 1980-01-01 00:00:00
+    constexpr std::int64_t kLast = 4354819198;  // 2107-12-31 23:59:58
     const auto seconds = static_cast<std::time_t>(std::clamp(*fixed, kFirst, kLast));
     std::tm utc{};
     gmtime_r(&seconds, &utc);
     const auto time = static_cast<zip_uint16_t>(utc.tm_hour << 11 | utc.tm_min << 5 | utc.tm_sec / 2);
-    const auto date = static_cast<zip_uint16_t>((utc.tm_year - 80) << 9 | (utc.tm_mon + 1) << 5 | utc.tm_mday);
+    const auto date =
+        static_cast<zip_uint16_t>((utc.tm_year - 80) << 9 | (utc.tm_mon + 1) << 5 | utc.tm_mday);
     return zip_file_set_dostime(archive, at, time, date, 0);
 }
 
