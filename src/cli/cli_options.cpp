@@ -403,7 +403,8 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
                 std::string(option->name) +
                 " shapes a new sheet and is only used with build (and update, to change a project)");
         }
-        if (options.command == Command::Update) options.pipeline.sheetOptionsGiven.insert(option->name);
+        if (option->scope == OptionScope::Build && options.command == Command::Update)
+            options.pipeline.sheetOptionsGiven.insert(option->name);
         if (option->scope == OptionScope::Arrange && options.command != Command::Build &&
             options.command != Command::Pack) {
             throw UsageError(std::string(option->name) +

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "cli/image_inputs.h"
+#include "codecs/deflate_block_cache.h"
 #include "codecs/image_decoder.h"
 #include "core/error.h"
 #include "core/file_watcher.h"
@@ -160,6 +161,9 @@ RebuildSummary WatchedBuild::Rebuild() {
 int RunWatch(const CliOptions& options, const Console& console) {
     WatchedBuild build(options, console);
     FileWatcher watcher;
+    // A sheet after one change differs in a few places; the rest of its compressed image is kept.
+    DeflateBlockCache compressedBlocks;
+    SetDeflateBlockCache(&compressedBlocks);
     bool first = true;
     for (;;) {
         const auto start = std::chrono::steady_clock::now();
@@ -177,6 +181,7 @@ int RunWatch(const CliOptions& options, const Console& console) {
                         << std::flush;
         }
         first = false;
+        compressedBlocks.EndRound();
         for (const std::string& folder : build.WatchedFolders()) watcher.WatchFolder(folder);
         for (const std::string& file : build.WatchedFiles()) {
             try {

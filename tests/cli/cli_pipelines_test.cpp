@@ -52,7 +52,9 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit = s
     return true;
 }
 
-std::size_t CountLines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+std::size_t CountLines(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 class CliPipelines : public ::testing::Test {
 protected:
@@ -75,7 +77,8 @@ protected:
     }
     std::vector<std::string> FilesIn(const fs::path& folder) const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }
@@ -84,7 +87,8 @@ protected:
     pid_t Start(const std::vector<std::string>& args, const std::string& stdinText = {},
                 const std::vector<std::string>& environment = {}) const {
         WriteText("stdin.txt", stdinText);
-        const std::string inPath = Path("stdin.txt"), outPath = Path("stdout.txt"), errPath = Path("stderr.txt");
+        const std::string inPath = Path("stdin.txt"), outPath = Path("stdout.txt"),
+                          errPath = Path("stderr.txt");
         const pid_t pid = ::fork();
         if (pid == 0) {
             if (::chdir(dir_.c_str()) != 0) ::_exit(127);
@@ -169,10 +173,12 @@ TEST_F(CliPipelines, FoldersAndListFilesAreInputs) {
         std::vector<std::string> args;
         std::string message;
     } failures[] = {
-        {{"build", "--css", "out/x.css", "empty"}, "empty: the folder holds no BMP, PNG, JPEG, TIFF or GIF image"},
+        {{"build", "--css", "out/x.css", "empty"},
+         "empty: the folder holds no BMP, PNG, JPEG, TIFF or GIF image"},
         {{"build", "--css", "out/x.css", "--files-from", "missing.txt"}, "missing.txt"},
         {{"build", "--css", "out/x.css", "--files-from", "blank.txt"}, "blank.txt: the list names no image"},
-        {{"build", "--css", "out/x.css", "--files-from", "list.txt", "--files-from", "list.txt"}, "given twice"},
+        {{"build", "--css", "out/x.css", "--files-from", "list.txt", "--files-from", "list.txt"},
+         "given twice"},
     };
     for (const auto& failure : failures) {
         const RunResult run = Run(failure.args);
@@ -265,7 +271,8 @@ TEST_F(CliPipelines, EachFolderMakesOneSheetPerFolderOrNone) {
     ASSERT_EQ(run.status, 0) << run.err;
     std::vector<std::string> expected;
     for (const std::string name : {"a", "b", "c10"}) {
-        for (const std::string extension : {".css", ".png", ".tlp", ".zip"}) expected.push_back(name + extension);
+        for (const std::string extension : {".css", ".png", ".tlp", ".zip"})
+            expected.push_back(name + extension);
     }
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(FilesIn(dir_ / "out/new/sheets"), expected);
@@ -286,10 +293,12 @@ TEST_F(CliPipelines, EachFolderMakesOneSheetPerFolderOrNone) {
         std::vector<std::string> args;
         std::string message;
     } usage[] = {
-        {{"build", "--each-folder", "src", "--out-dir", "o", "--outputs", "png,sheet-png"}, "png and sheet-png"},
+        {{"build", "--each-folder", "src", "--out-dir", "o", "--outputs", "png,sheet-png"},
+         "png and sheet-png"},
         {{"build", "--each-folder", "src", "--out-dir", "o", "--outputs", "css,nope"}, "\"nope\""},
         {{"build", "--each-folder", "src", "--outputs", "css"}, "needs --out-dir"},
-        {{"build", "--each-folder", "src", "--out-dir", "o", "--outputs", "css", "--zip", "z.zip"}, "--outputs instead"},
+        {{"build", "--each-folder", "src", "--out-dir", "o", "--outputs", "css", "--zip", "z.zip"},
+         "--outputs instead"},
         {{"build", "--each-folder", "src", "--out-dir", "o", "--outputs", "css", "a.png"}, "takes no image"},
         {{"build", "--out-dir", "o", "--css", "x.css", "a.png"}, "only used with --each-folder"},
     };
@@ -303,10 +312,13 @@ TEST_F(CliPipelines, EachFolderMakesOneSheetPerFolderOrNone) {
 // The entry times come from SOURCE_DATE_EPOCH as UTC: the same bytes in any time zone and on any
 // number of threads, and the date a ZIP reader shows is that UTC date.
 TEST_F(CliPipelines, SourceDateEpochMakesZipPackagesReproducible) {
-    for (int i = 0; i < 40; ++i) WriteImage("i/" + std::to_string(i) + ".png", Flat(8 + i % 5, 6, std::uint8_t(i)));
+    for (int i = 0; i < 40; ++i)
+        WriteImage("i/" + std::to_string(i) + ".png", Flat(8 + i % 5, 6, std::uint8_t(i)));
     const std::string epoch = "SOURCE_DATE_EPOCH=1700000000";  // 2023-11-14 22:13:20 UTC
     ASSERT_EQ(Run({"build", "--zip", "out/a.zip", "i"}, {}, {epoch, "TZ=UTC"}).status, 0);
-    ASSERT_EQ(Run({"build", "--zip", "out/b.zip", "i"}, {}, {epoch, "TZ=Asia/Tokyo", "TESSALOOM_THREADS=1"}).status, 0);
+    ASSERT_EQ(
+        Run({"build", "--zip", "out/b.zip", "i"}, {}, {epoch, "TZ=Asia/Tokyo", "TESSALOOM_THREADS=1"}).status,
+        0);
     const Bytes a = ReadFileBytes(Path("out/a.zip"));
     EXPECT_EQ(a, ReadFileBytes(Path("out/b.zip")));
     // The first local header's DOS time and date, read from the bytes.
@@ -335,7 +347,8 @@ TEST_F(CliPipelines, InfoJsonParsesBackToTheProject) {
         std::string out;
         for (std::size_t i = 0; i < utf8.size(); ++i) {
             const auto c = static_cast<unsigned char>(utf8[i]);
-            out += c < 0x80 ? char(c) : char((c & 0x1F) << 6 | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+            out +=
+                c < 0x80 ? char(c) : char((c & 0x1F) << 6 | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
         }
         return out;
     };
@@ -381,7 +394,8 @@ TEST_F(CliPipelines, EachCommandHasItsOwnHelp) {
 TEST_F(CliPipelines, WatchRebuildsOnChangesAndEndsCleanly) {
     WriteImage("a.png", Flat(3, 3, 10));
     WriteImage("b.png", Flat(4, 2, 20));
-    const pid_t pid = Start({"build", "--watch", "--css", "out/s.css", "--sheet-png", "out/s.png", "a.png", "b.png"});
+    const pid_t pid =
+        Start({"build", "--watch", "--css", "out/s.css", "--sheet-png", "out/s.png", "a.png", "b.png"});
     const auto stdoutLines = [&] { return CountLines(ReadText(Path("stdout.txt"))); };
     ASSERT_TRUE(WaitUntil([&] { return stdoutLines() >= 1; })) << ReadText(Path("stderr.txt"));
     EXPECT_NE(ReadText(Path("stdout.txt")).find("built in"), std::string::npos);
@@ -406,14 +420,16 @@ TEST_F(CliPipelines, WatchRebuildsOnChangesAndEndsCleanly) {
     // Removed and made again: followed as well.
     fs::remove(Path("b.png"));
     WriteImage("b.png", Flat(2, 9, 40));
-    ASSERT_TRUE(WaitUntil([&] { return ReadText(Path("out/s.css")).find("height:9px") != std::string::npos; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return ReadText(Path("out/s.css")).find("height:9px") != std::string::npos; }));
     EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "still running";
 
     ::kill(pid, SIGTERM);
     const RunResult ended = Finish(pid);
     EXPECT_EQ(ended.signal, SIGTERM);
     EXPECT_EQ(FilesIn(dir_ / "out"), (std::vector<std::string>{"s.css", "s.png"}));
-    for (const std::string& name : FilesIn(dir_)) EXPECT_EQ(name.rfind(".tessaloom-", 0), std::string::npos) << name;
+    for (const std::string& name : FilesIn(dir_))
+        EXPECT_EQ(name.rfind(".tessaloom-", 0), std::string::npos) << name;
 }
 
 // Render watches its project: a save from elsewhere rewrites the outputs.
