@@ -432,6 +432,31 @@ TEST_F(CliPipelines, WatchRebuildsOnChangesAndEndsCleanly) {
         EXPECT_EQ(name.rfind(".tessaloom-", 0), std::string::npos) << name;
 }
 
+// A folder given as input: a new image in it is added, and the outputs written into the same
+// folder (with their temporary files) do not set off rebuilds of their own.
+TEST_F(CliPipelines, WatchFollowsNewImagesInAFolderAndIgnoresItsOwnOutputs) {
+    WriteImage("icons/a.png", Flat(3, 3, 10));
+    const pid_t pid =
+        Start({"build", "--watch", "--css", "icons/s.css", "--project", "icons/p.tlp", "icons"});
+    const auto lines = [&] { return CountLines(ReadText(Path("stdout.txt"))); };
+    ASSERT_TRUE(WaitUntil([&] { return lines() >= 1; })) << ReadText(Path("stderr.txt"));
+    WriteImage("icons/b.png", Flat(2, 2, 20));
+    ASSERT_TRUE(
+        WaitUntil([&] { return ReadText(Path("icons/s.css")).find(".sprite-b") != std::string::npos; }));
+    ASSERT_TRUE(WaitUntil([&] { return lines() >= 2; }));
+    EXPECT_NE(ReadText(Path("stdout.txt")).find("(1 of 2 images decoded)"), std::string::npos);
+    // One more change: had the outputs set off rebuilds, their lines would be here before it.
+    WriteImage("icons/c.png", Flat(2, 2, 30));
+    ASSERT_TRUE(
+        WaitUntil([&] { return ReadText(Path("icons/s.css")).find(".sprite-c") != std::string::npos; }));
+    ASSERT_TRUE(WaitUntil([&] { return lines() >= 3; }));
+    EXPECT_EQ(lines(), 3u) << ReadText(Path("stdout.txt"));
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(Finish(pid).signal, SIGTERM);
+    EXPECT_EQ(FilesIn(dir_ / "icons"),
+              (std::vector<std::string>{"a.png", "b.png", "c.png", "p.tlp", "s.css"}));
+}
+
 // Render watches its project: a save from elsewhere rewrites the outputs.
 TEST_F(CliPipelines, RenderWatchFollowsTheProject) {
     SheetDocument doc;
