@@ -451,6 +451,8 @@ TEST_F(CliPipelines, WatchFollowsNewImagesInAFolderAndIgnoresItsOwnOutputs) {
         WaitUntil([&] { return ReadText(Path("icons/s.css")).find(".sprite-c") != std::string::npos; }));
     ASSERT_TRUE(WaitUntil([&] { return lines() >= 3; }));
     EXPECT_EQ(lines(), 3u) << ReadText(Path("stdout.txt"));
+    // Each rebuild had one new image to decode; one set off by an output would have none.
+    EXPECT_EQ(ReadText(Path("stdout.txt")).find("(0 of"), std::string::npos) << ReadText(Path("stdout.txt"));
     ::kill(pid, SIGTERM);
     EXPECT_EQ(Finish(pid).signal, SIGTERM);
     EXPECT_EQ(FilesIn(dir_ / "icons"),
