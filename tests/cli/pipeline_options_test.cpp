@@ -30,14 +30,15 @@ TEST(PipelineOptions, AcceptedCommandLines) {
              o.outputs.files["css"] = "s.css";
          }},
         // The outputs of --each-folder are named for a folder "NAME" until the run names them.
-        {{"build", "--each-folder=art", "--out-dir", "site", "--outputs", "css-gz,jpeg,project", "--jpeg-quality",
-          "80"},
+        {{"build", "--each-folder=art", "--out-dir", "site", "--outputs", "css-gz,jpeg,project",
+          "--jpeg-quality", "80"},
          [](CliOptions& o) {
              o.command = Command::Build;
              o.pipeline.eachFolder = "art";
              o.pipeline.outDir = "site";
              o.pipeline.outputKinds = {"css-gz", "jpeg", "project"};
-             o.outputs.files = {{"css-gz", "site/NAME.css.gz"}, {"jpeg", "site/NAME.jpg"}, {"project", "site/NAME.tlp"}};
+             o.outputs.files = {
+                 {"css-gz", "site/NAME.css.gz"}, {"jpeg", "site/NAME.jpg"}, {"project", "site/NAME.tlp"}};
              o.outputs.jpegQuality = 80;
          }},
         {{"render", "--watch", "p.tlp", "--zip", "z.zip"},
@@ -100,7 +101,8 @@ TEST(PipelineOptions, UsageErrors) {
         Args args;
         std::string messagePart;
     } cases[] = {
-        {{"render", "--files-from", "l.txt", "p.tlp", "--css", "s.css"}, "--files-from is only used with build and update"},
+        {{"render", "--files-from", "l.txt", "p.tlp", "--css", "s.css"},
+         "--files-from is only used with build and update"},
         {{"info", "--watch", "p.tlp"}, "--watch is only used with build and render"},
         {{"pack", "--remove", "x", "p.tlp"}, "--remove is only used with update"},
         {{"build", "--json", "--css", "s.css", "a.png"}, "--json"},
@@ -109,8 +111,10 @@ TEST(PipelineOptions, UsageErrors) {
         {{"build", "--files-from", "", "--css", "s.css"}, "--files-from needs a value"},
         {{"build", "--each-folder", "art", "--out-dir", "o", "--outputs", "css,css"}, "names \"css\" twice"},
         {{"build", "--each-folder", "art", "--out-dir", "o", "--outputs", "css,"}, "not \"\""},
-        {{"build", "--each-folder", "art", "--out-dir", "o", "--outputs", "css", "--watch"}, "--watch works on one sheet"},
-        {{"build", "--outputs", "css", "--css", "s.css", "a.png"}, "--outputs is only used with --each-folder"},
+        {{"build", "--each-folder", "art", "--out-dir", "o", "--outputs", "css", "--watch"},
+         "--watch works on one sheet"},
+        {{"build", "--outputs", "css", "--css", "s.css", "a.png"},
+         "--outputs is only used with --each-folder"},
         {{"update"}, "update needs a project file"},
         {{"update", "p.tlp"}, "update needs image files, --remove NAME or a sheet option"},
         {{"update", "p.tlp", "--layout", "shelf", "a.png"}, "only used with build and pack"},
@@ -133,10 +137,12 @@ TEST(PipelineOptions, CommandHelpHoldsOnlyItsCommand) {
     EXPECT_NE(pack.find("tessaloom-cli pack [ARRANGEMENT OPTIONS]"), std::string::npos);
     EXPECT_NE(pack.find("--share-identical"), std::string::npos);
     EXPECT_NE(pack.find("tessaloom-cli pack --layout shelf"), std::string::npos) << "its example";
-    for (const std::string other : {"tessaloom-cli build", "tessaloom-cli render", "--width N", "--each-folder"})
+    for (const std::string other :
+         {"tessaloom-cli build", "tessaloom-cli render", "--width N", "--each-folder"})
         EXPECT_EQ(pack.find(other), std::string::npos) << other;
-    for (const std::string option : {"--files-from", "--json", "--watch", "--each-folder", "--out-dir", "--outputs",
-                                     "--remove", "SOURCE_DATE_EPOCH", "tessaloom-cli update", "help [COMMAND]"})
+    for (const std::string option :
+         {"--files-from", "--json", "--watch", "--each-folder", "--out-dir", "--outputs", "--remove",
+          "SOURCE_DATE_EPOCH", "tessaloom-cli update", "help [COMMAND]"})
         EXPECT_NE(HelpText().find(option), std::string::npos) << option;
 }
 
