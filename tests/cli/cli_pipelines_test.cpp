@@ -8,10 +8,12 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,6 +52,20 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit = s
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
+}
+
+// What python3's own readers make of a file: prints of the script, which gets the path as
+// sys.argv[1]; nothing when python3 is not there.
+std::optional<std::string> PythonReads(const std::string& script, const std::string& path) {
+    if (std::system("/usr/bin/python3 -c '' >/dev/null 2>&1") != 0) return std::nullopt;
+    const std::string command = "/usr/bin/python3 -c '" + script + "' '" + path + "'";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return std::nullopt;
+    std::string out;
+    char buffer[4096];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
+    ::pclose(pipe);
+    return out;
 }
 
 std::size_t CountLines(const std::string& text) {
@@ -326,6 +342,11 @@ TEST_F(CliPipelines, SourceDateEpochMakesZipPackagesReproducible) {
     EXPECT_EQ(a[10] | a[11] << 8, 22 << 11 | 13 << 5 | 20 / 2);
     EXPECT_EQ(a[12] | a[13] << 8, (2023 - 1980) << 9 | 11 << 5 | 14);
 
+    const std::optional<std::string> dates = PythonReads(
+        "import sys, zipfile; print(set(i.date_time for i in zipfile.ZipFile(sys.argv[1]).infolist()))",
+        Path("out/a.zip"));
+    if (dates) EXPECT_EQ(*dates, "{(2023, 11, 14, 22, 13, 20)}\n");
+
     const RunResult bad = Run({"build", "--zip", "out/c.zip", "i"}, {}, {"SOURCE_DATE_EPOCH=yesterday"});
     EXPECT_EQ(bad.status, 1);
     EXPECT_NE(bad.err.find("SOURCE_DATE_EPOCH: \"yesterday\""), std::string::npos) << bad.err;
@@ -366,6 +387,14 @@ TEST_F(CliPipelines, InfoJsonParsesBackToTheProject) {
     EXPECT_EQ(sprite["y"], 9);
     EXPECT_EQ(sprite["width"], 3);
     EXPECT_EQ(sprite["height"], 2);
+
+    // Another JSON reader gets the same bytes back through Latin-1.
+    WriteText("info.json", Run({"info", "--json", "p.tlp"}).out);
+    const std::optional<std::string> python = PythonReads(
+        "import sys, json; s = json.load(open(sys.argv[1]))[\"sprites\"][0]; "
+        "sys.stdout.buffer.write(s[\"name\"].encode(\"latin-1\"))",
+        Path("info.json"));
+    if (python) EXPECT_EQ(*python, "caf\xE9");
 
     // The tab-separated form is as before.
     const RunResult plain = Run({"info", "p.tlp"});
