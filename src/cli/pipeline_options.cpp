@@ -202,7 +202,8 @@ Info:
   --json            print one JSON object instead of tab-separated lines
 
 Reproducible outputs: with SOURCE_DATE_EPOCH set (seconds since 1970, UTC), the
-ZIP package's entries carry that time instead of the clock's.
+ZIP package's entries carry that time instead of the clock's. TESSALOOM_THREADS=N
+caps the threads the tool uses; the outputs are the same for any number.
 )";
 }
 
