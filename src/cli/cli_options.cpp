@@ -265,6 +265,7 @@ void CheckArrangement(CliOptions& options, const std::set<std::string_view>& giv
 }
 
 void CheckCombination(CliOptions& options, const std::set<std::string_view>& given) {
+    PrepareEachFolderOutputs(options);
     CheckArrangement(options, given);
     OutputOptions& out = options.outputs;
     if (given.count("--png-level") && !out.file("png"))
@@ -292,7 +293,8 @@ void CheckCombination(CliOptions& options, const std::set<std::string_view>& giv
         options.command == Command::Build ? options.images.size() : (options.projectPath.empty() ? 0 : 1);
     switch (options.command) {
         case Command::Build:
-            if (positional == 0) throw UsageError("build needs at least one image file");
+            if (positional == 0 && options.pipeline.filesFrom.empty() && options.pipeline.eachFolder.empty())
+                throw UsageError("build needs at least one image file");
             if (!out.any()) throw UsageError("build needs at least one output option, such as --zip FILE");
             break;
         case Command::Render:
@@ -310,7 +312,29 @@ void CheckCombination(CliOptions& options, const std::set<std::string_view>& giv
         default:
             break;
     }
+    CheckPipelineOptions(options, given);
     CheckDistinctOutputFiles(out);
+}
+
+CliOptions HelpFor(Command command) {
+    CliOptions help;
+    help.pipeline.helpTopic = command;
+    return help;
+}
+
+// "help" alone is --help; "help COMMAND" is that command's own help.
+CliOptions HelpCommand(const std::vector<std::string>& args) {
+    if (args.size() == 1) return CliOptions{};
+    if (args.size() > 2) throw UsageError("help takes one command name");
+    for (const auto& [name, command] :
+         std::initializer_list<std::pair<std::string_view, Command>>{{"build", Command::Build},
+                                                                     {"render", Command::Render},
+                                                                     {"pack", Command::Pack},
+                                                                     {"info", Command::Info},
+                                                                     {"update", Command::Update}}) {
+        if (args[1] == name) return HelpFor(command);
+    }
+    throw UsageError("help: unknown command " + Quoted(args[1]) + " (build, render, pack, info or update)");
 }
 
 }  // namespace
@@ -320,6 +344,7 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
     if (args.empty()) throw UsageError("no command given");
     const std::string& first = args[0];
     if (first == "--help" || first == "-h") return options;
+    if (first == "help") return HelpCommand(args);
     if (first == "--version") {
         options.command = Command::Version;
         return options;
@@ -332,9 +357,11 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
         options.command = Command::Pack;
     else if (first == "info")
         options.command = Command::Info;
+    else if (first == "update")
+        options.command = Command::Update;
     else
         throw UsageError("unknown command " + Quoted(first) +
-                         " (the commands are build, render, pack and info)");
+                         " (the commands are build, render, pack, info, update and help)");
 
     std::set<std::string_view> given;
     bool optionsEnded = false;
@@ -343,7 +370,8 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
         const bool looksLikeOption = !optionsEnded && arg.size() > 1 && arg[0] == '-';
         if (!looksLikeOption) {
             if (arg.empty()) throw UsageError("an empty argument is not a file name");
-            if (options.command == Command::Build) {
+            const bool projectRead = options.command == Command::Update && !options.projectPath.empty();
+            if (options.command == Command::Build || projectRead) {
                 options.images.push_back(arg);
             } else if (options.projectPath.empty()) {
                 options.projectPath = arg;
@@ -356,21 +384,27 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
             optionsEnded = true;
             continue;
         }
-        if (arg == "-h") return CliOptions{};
+        if (arg == "-h") return HelpFor(options.command);
 
         const std::size_t equals = arg.find('=');
         const std::string_view name = std::string_view(arg).substr(0, equals);
         const KnownOption* option = FindOption(name);
+        if (ReadPipelineOption(options, args, i, given, option != nullptr)) continue;
         if (!option) throw UsageError("unknown option " + Quoted(name));
-        if (option->name == "--help") return CliOptions{};
+        if (option->name == "--help") return HelpFor(options.command);
         if (option->name == "--version") {
             CliOptions version;
             version.command = Command::Version;
             return version;
         }
-        if (option->scope == OptionScope::Build && options.command != Command::Build) {
-            throw UsageError(std::string(option->name) + " shapes a new sheet and is only used with build");
+        if (option->scope == OptionScope::Build && options.command != Command::Build &&
+            options.command != Command::Update) {
+            throw UsageError(
+                std::string(option->name) +
+                " shapes a new sheet and is only used with build (and update, to change a project)");
         }
+        if (option->scope == OptionScope::Build && options.command == Command::Update)
+            options.pipeline.sheetOptionsGiven.insert(option->name);
         if (option->scope == OptionScope::Arrange && options.command != Command::Build &&
             options.command != Command::Pack) {
             throw UsageError(std::string(option->name) +
@@ -398,10 +432,12 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string UsageHint() {
     return "usage: tessaloom-cli build [SHEET OPTIONS] [ARRANGEMENT OPTIONS] OUTPUTS IMAGE...\n"
+           "       tessaloom-cli build --each-folder SRC --out-dir DIR --outputs KIND,... [OPTIONS]\n"
            "       tessaloom-cli render PROJECT.tlp OUTPUTS\n"
            "       tessaloom-cli pack [ARRANGEMENT OPTIONS] PROJECT.tlp [OUTPUTS]\n"
-           "       tessaloom-cli info PROJECT.tlp\n"
-           "Run 'tessaloom-cli --help' for every option.\n";
+           "       tessaloom-cli update PROJECT.tlp [SHEET OPTIONS] [IMAGE...] [--remove NAME]... [OUTPUTS]\n"
+           "       tessaloom-cli info [--json] PROJECT.tlp\n"
+           "Run 'tessaloom-cli --help' for every option, 'tessaloom-cli help COMMAND' for one command.\n";
 }
 
 std::string VersionText() { return std::string("tessaloom-cli ") + TESSALOOM_VERSION + "\n"; }
@@ -415,22 +451,40 @@ Usage:
   tessaloom-cli build [SHEET OPTIONS] [ARRANGEMENT OPTIONS] OUTPUTS IMAGE...
       Start a new sheet, add the images in the order given (each named after its
       file, placed after the one before it; the sheet grows to fit), arrange
-      them if asked, and write the outputs.
+      them if asked, and write the outputs. With --watch, keep running and
+      write them again whenever an image changes.
+  tessaloom-cli build --each-folder SRC --out-dir DIR --outputs KIND,... [OPTIONS]
+      One sheet per sub-folder of SRC, with the outputs named after the folder.
   tessaloom-cli render PROJECT.tlp OUTPUTS
       Open a project file (for example one arranged by hand in the desktop
-      program) and write the outputs from it.
+      program) and write the outputs from it. With --watch, keep running and
+      write them again whenever the project changes.
   tessaloom-cli pack [ARRANGEMENT OPTIONS] PROJECT.tlp [OUTPUTS]
       Arrange a project's sprites again around those kept in place (pinned in
       the desktop program) and save it over itself, or into --project FILE; the
       other outputs are written from the arranged sheet. Without --layout the
       project keeps its direction (column or row).
-  tessaloom-cli info PROJECT.tlp
+  tessaloom-cli update PROJECT.tlp [SHEET OPTIONS] [IMAGE...] [--remove NAME]... [OUTPUTS]
+      Edit a project without the desktop program: an image whose file name is
+      a sprite's image name (letter case of A to Z ignored) replaces that
+      picture, and the sprite keeps its place, name, pin and order; other
+      images are added after the last sprite as Add Sprite Layer adds them
+      (run pack afterwards to arrange them); --remove drops sprites by name.
+      The project is saved over itself, or into --project FILE, and the
+      other outputs are written from it.
+  tessaloom-cli info [--json] PROJECT.tlp
       Print a project's settings as "key<TAB>value" lines (width, height, pad,
       prefix, extra-css, vertical), then one line per sprite:
       index<TAB>name<TAB>image name<TAB>x<TAB>y<TAB>width<TAB>height
+      With --json, one JSON object with the same keys and a list "sprites"
+      (index, name, image, x, y, width, height); bytes 128 to 255 of the texts
+      are the characters U+0080 to U+00FF.
+  tessaloom-cli help [COMMAND] | COMMAND --help
+      All of this, or one command's part of it.
   tessaloom-cli --help | --version
 
-Sheet options (build only; the New sheet dialog's defaults):
+Sheet options (build, and update where they change the project; the New sheet
+dialog's defaults):
   --width N         sheet width, 8 to 2048 (default 512); a value below 32 gives 32
   --height N        sheet height, 8 to 2048 (default 512); a value below 32 gives 32
   --pad N           gap between consecutive sprites, -12 to 200 (default 0)
@@ -495,6 +549,13 @@ Examples:
   tessaloom-cli build --sheet-png sheet.png --optimize --webp sheet.webp \
       --webp-quality 85 --zip sprites.zip --palette 65-90 --dither off a.png b.png
   tessaloom-cli info sheet.tlp
+  tessaloom-cli info --json sheet.tlp
+  tessaloom-cli build --files-from list.txt --css sprites.css icons/
+  tessaloom-cli build --watch --css sprites.css --sheet-png sprite.png icons/
+  tessaloom-cli render --watch sheet.tlp --zip sprites.zip
+  tessaloom-cli build --each-folder art --out-dir site --outputs css,sheet-png
+  tessaloom-cli update sheet.tlp icons/home.png icons/new.png --remove old \
+      --css sheet.css
 )";
 
 // One entry per output kind: "  --NAME FILE" with its text from column 21.
@@ -512,7 +573,8 @@ std::string OutputsHelp() {
 }  // namespace
 
 std::string HelpText() {
-    return std::string(kHelpBeforeOutputs) + OutputsHelp() + std::string(kHelpAfterOutputs);
+    return std::string(kHelpBeforeOutputs) + OutputsHelp() + "\n" + PipelineOptionsHelp() +
+           std::string(kHelpAfterOutputs);
 }
 
 }  // namespace tl::cli

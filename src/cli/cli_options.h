@@ -8,13 +8,14 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/pipeline_options.h"
 #include "core/rgba_image.h"
 #include "output/sheet_image_form.h"
 #include "packing/pack_options.h"
 
 namespace tl::cli {
 
-enum class Command { Build, Render, Pack, Info, Help, Version };
+enum class Command { Build, Render, Pack, Info, Help, Version, Update };
 
 // The three compression choices of the image export's PNG.
 enum class PngCompression { Fastest, Default, Maximum };
@@ -44,6 +45,8 @@ struct OutputOptions {
     Rgba background{255, 255, 255, 255};
     SheetImageForm sheetImage;       // --sheet-png and the ZIP package's sprite.png
     std::optional<int> webpQuality;  // lossy WebP; lossless without it
+    // The ZIP package's entry time (SOURCE_DATE_EPOCH), set by the runner; the clock without it.
+    std::optional<std::int64_t> zipEntryTime;
 
     bool any() const { return !files.empty(); }
     // The file asked for with --KIND, or null.
@@ -69,11 +72,12 @@ struct ArrangeOptions {
 
 struct CliOptions {
     Command command = Command::Help;
-    SheetOptions sheet;               // build only
-    std::vector<std::string> images;  // build only, in the order given
-    std::string projectPath;          // render, pack and info
+    SheetOptions sheet;               // build and update
+    std::vector<std::string> images;  // build and update, in the order given
+    std::string projectPath;          // render, pack, info and update
     ArrangeOptions arrange;           // build and pack
-    OutputOptions outputs;            // build, render and pack
+    OutputOptions outputs;            // build, render, pack and update
+    PipelineOptions pipeline;
 
     friend bool operator==(const CliOptions&, const CliOptions&) = default;
 };
@@ -87,8 +91,9 @@ public:
 // Parses the arguments after the program name. Throws UsageError.
 CliOptions ParseCommandLine(const std::vector<std::string>& args);
 
-// The full --help text and the one-line hint printed under a usage error.
+// The full --help text, a command's own (build --help), and the hint printed under a usage error.
 std::string HelpText();
+std::string CommandHelpText(Command command);
 std::string UsageHint();
 std::string VersionText();
 

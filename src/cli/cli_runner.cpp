@@ -4,20 +4,27 @@
 #include <atomic>
 #include <exception>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <new>
 #include <optional>
 #include <set>
 #include <sstream>
 
+#include "cli/each_folder.h"
+#include "cli/image_inputs.h"
 #include "cli/output_kinds.h"
 #include "cli/progress_bar.h"
+#include "cli/project_update.h"
+#include "cli/sheet_json.h"
+#include "cli/watch_session.h"
 #include "codecs/image_decoder.h"
 #include "core/error.h"
 #include "core/file_io.h"
 #include "core/parallel.h"
 #include "core/pixel_budget.h"
 #include "core/safe_save.h"
+#include "core/source_date_epoch.h"
 #include "document/add_sprites.h"
 #include "output/text_size_limit.h"
 #include "packing/sheet_packing.h"
@@ -116,6 +123,8 @@ std::vector<std::string> ResolveOutputTargets(const OutputOptions& outputs) {
     return targets;
 }
 
+}  // namespace
+
 // Column and row also become the sheet's direction, so that sprites added later follow them.
 void Arrange(SheetDocument& document, const ArrangeOptions& arrange) {
     PackOptions options = arrange.pack;
@@ -126,6 +135,8 @@ void Arrange(SheetDocument& document, const ArrangeOptions& arrange) {
     PackSheet(document, options);
 }
 
+namespace {
+
 int ReportError(const Console& console, const std::string& message, int status) {
     console.err << "tessaloom-cli: " << message << "\n";
     if (status == kExitUsage) console.err << UsageHint();
@@ -134,8 +145,7 @@ int ReportError(const Console& console, const std::string& message, int status) 
 
 }  // namespace
 
-SheetDocument BuildSheet(const SheetOptions& sheet, const std::vector<std::string>& images,
-                         const Console& console) {
+SheetDocument NewSheet(const SheetOptions& sheet) {
     SheetDocument document;
     document.Pad = sheet.pad;
     document.Class = sheet.prefix;
@@ -143,6 +153,26 @@ SheetDocument BuildSheet(const SheetOptions& sheet, const std::vector<std::strin
     document.Vertical = sheet.vertical;
     document.ResizeSheet(std::clamp(sheet.width, kSizeFieldMin, kSizeFieldMax),
                          std::clamp(sheet.height, kSizeFieldMin, kSizeFieldMax));
+    return document;
+}
+
+void ApplyGivenSheetOptions(SheetDocument& document, const SheetOptions& sheet,
+                            const std::set<std::string, std::less<>>& given) {
+    if (given.count("--pad")) document.Pad = sheet.pad;
+    if (given.count("--prefix")) document.Class = sheet.prefix;
+    if (given.count("--extra-css")) document.CSS = sheet.extraCss;
+    if (given.count("--horizontal")) document.Vertical = false;
+    if (given.count("--width") || given.count("--height")) {
+        document.ResizeSheet(
+            given.count("--width") ? std::clamp(sheet.width, kSizeFieldMin, kSizeFieldMax) : document.ZoneW(),
+            given.count("--height") ? std::clamp(sheet.height, kSizeFieldMin, kSizeFieldMax)
+                                    : document.ZoneH());
+    }
+}
+
+SheetDocument BuildSheet(const SheetOptions& sheet, const std::vector<std::string>& images,
+                         const Console& console) {
+    SheetDocument document = NewSheet(sheet);
     AddImages(document, images, console);
     return document;
 }
@@ -165,7 +195,11 @@ SheetDocument OpenProject(const std::string& path) {
     return document;
 }
 
-void WriteOutputs(const SheetDocument& document, const OutputOptions& outputs, std::ostream* standardOutput) {
+namespace {
+
+void StageOutputsOf(OutputSource& source) {
+    const SheetDocument& document = source.document;
+    const OutputOptions& outputs = source.options;
     const std::vector<std::string> needingSprites = OutputsNeedingSprites(outputs);
     if (document.SpriteCount() == 0 && !needingSprites.empty()) {
         throw Error("the sheet has no sprites, so there is nothing to write with " +
@@ -174,9 +208,6 @@ void WriteOutputs(const SheetDocument& document, const OutputOptions& outputs, s
     if (outputs.file("css") || outputs.file("css-gz") || outputs.file("zip")) CheckStylesheetSize(document);
     if (outputs.file("html") || outputs.file("zip")) CheckPageSize(document);
 
-    for (const auto& [kind, file] : outputs.files) {
-        if (file == kStandardOutput && !standardOutput) throw Error("standard output: cannot be written");
-    }
     // What killed runs left beside the targets goes first.
     std::set<std::string> folders;
     for (const std::string& target : ResolveOutputTargets(outputs)) {
@@ -185,8 +216,6 @@ void WriteOutputs(const SheetDocument& document, const OutputOptions& outputs, s
     }
     for (const std::string& folder : folders) RemoveStaleTemporaries(folder);
 
-    OutputSource source(document, outputs);
-    SaveGroup group;
     for (const OutputKind* kind : OutputKindsInWriteOrder()) {
         const std::string* file = outputs.file(kind->name);
         if (!file || *file == kStandardOutput) continue;
@@ -198,6 +227,22 @@ void WriteOutputs(const SheetDocument& document, const OutputOptions& outputs, s
             }
         });
     }
+}
+
+}  // namespace
+
+void StageOutputs(const SheetDocument& document, const OutputOptions& outputs) {
+    OutputSource source(document, outputs);
+    StageOutputsOf(source);
+}
+
+void WriteOutputs(const SheetDocument& document, const OutputOptions& outputs, std::ostream* standardOutput) {
+    for (const auto& [kind, file] : outputs.files) {
+        if (file == kStandardOutput && !standardOutput) throw Error("standard output: cannot be written");
+    }
+    OutputSource source(document, outputs);
+    SaveGroup group;
+    StageOutputsOf(source);
     group.Commit();
 
     for (const OutputKind* kind : OutputKindsInWriteOrder()) {
@@ -232,20 +277,30 @@ int RunCommandLine(const std::vector<std::string>& args, const Console& console)
     try {
         switch (options.command) {
             case Command::Help:
-                console.out << HelpText();
+                console.out << (options.pipeline.helpTopic ? CommandHelpText(*options.pipeline.helpTopic)
+                                                           : HelpText());
                 break;
             case Command::Version:
                 console.out << VersionText();
                 break;
             case Command::Build: {
                 ResolveOutputTargets(options.outputs);
-                SheetDocument document = BuildSheet(options.sheet, options.images, console);
+                options.outputs.zipEntryTime = SourceDateEpoch();
+                if (!options.pipeline.eachFolder.empty()) {
+                    BuildEachFolder(options, console);
+                    break;
+                }
+                if (options.pipeline.watch) return RunWatch(options, console);
+                const std::vector<std::string> images = CollectImageInputs(
+                    options.images, options.pipeline.filesFrom, console.in ? *console.in : std::cin);
+                SheetDocument document = BuildSheet(options.sheet, images, console);
                 if (options.arrange.usePacker) Arrange(document, options.arrange);
                 WriteOutputs(document, options.outputs, &console.out);
                 break;
             }
             case Command::Pack: {
                 ResolveOutputTargets(options.outputs);
+                options.outputs.zipEntryTime = SourceDateEpoch();
                 SheetDocument document = OpenProject(options.projectPath);
                 NamingTheFile(options.projectPath, [&] { Arrange(document, options.arrange); });
                 WriteOutputs(document, options.outputs, &console.out);
@@ -253,11 +308,27 @@ int RunCommandLine(const std::vector<std::string>& args, const Console& console)
             }
             case Command::Render:
                 ResolveOutputTargets(options.outputs);
+                options.outputs.zipEntryTime = SourceDateEpoch();
+                if (options.pipeline.watch) return RunWatch(options, console);
                 WriteOutputs(OpenProject(options.projectPath), options.outputs, &console.out);
                 break;
-            case Command::Info:
-                console.out << DescribeSheet(OpenProject(options.projectPath));
+            case Command::Update: {
+                ResolveOutputTargets(options.outputs);
+                options.outputs.zipEntryTime = SourceDateEpoch();
+                const std::vector<std::string> images = CollectImageInputs(
+                    options.images, options.pipeline.filesFrom, console.in ? *console.in : std::cin);
+                SheetDocument document = OpenProject(options.projectPath);
+                ApplyGivenSheetOptions(document, options.sheet, options.pipeline.sheetOptionsGiven);
+                UpdateProjectSprites(document, images, options.pipeline.removeNames, LoadImageFile);
+                WriteOutputs(document, options.outputs, &console.out);
                 break;
+            }
+            case Command::Info: {
+                const SheetDocument document = OpenProject(options.projectPath);
+                console.out << (options.pipeline.json ? DescribeSheetAsJson(document)
+                                                      : DescribeSheet(document));
+                break;
+            }
         }
         console.out.flush();
         if (!console.out) return ReportError(console, "standard output: cannot be written", kExitFileError);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <istream>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,11 +22,22 @@ struct Console {
     std::ostream& out;
     std::ostream& err;
     bool errIsTerminal = false;
+    std::istream* in = nullptr;  // for --files-from -; standard input when not given
 };
 
 // Runs the tool on the arguments after the program name and returns its exit status.
 // Messages go to console.err as "tessaloom-cli: MESSAGE".
 int RunCommandLine(const std::vector<std::string>& args, const Console& console);
+
+// A new sheet with the New dialog's settings and no sprite.
+SheetDocument NewSheet(const SheetOptions& sheet);
+
+// Update's sheet options: only those given (in given) change the project.
+void ApplyGivenSheetOptions(SheetDocument& document, const SheetOptions& sheet,
+                            const std::set<std::string, std::less<>>& given);
+
+// Arranges the sprites as build and pack do.
+void Arrange(SheetDocument& document, const ArrangeOptions& arrange);
 
 // A new sheet with the New dialog's settings and the images added in order, exactly as Add
 // Sprite Layer adds them. Throws tl::Error naming the first file that cannot be loaded.
@@ -40,6 +53,10 @@ SheetDocument OpenProject(const std::string& path);
 // target cannot be replaced. The text outputs named "-" then go to standardOutput.
 void WriteOutputs(const SheetDocument& document, const OutputOptions& outputs,
                   std::ostream* standardOutput = nullptr);
+
+// WriteOutputs without the standard output and the commit: the files are made in the SaveGroup
+// open on this thread, which puts them in place with those of other sheets.
+void StageOutputs(const SheetDocument& document, const OutputOptions& outputs);
 
 // The text printed by info: settings as "key<TAB>value" lines, then one line per sprite.
 std::string DescribeSheet(const SheetDocument& document);

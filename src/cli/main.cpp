@@ -25,5 +25,5 @@ int main(int argc, char** argv) {
     tl::RemoveTemporariesOnSignals();
     if (std::getenv("TESSALOOM_TEST_HOLD_BEFORE_COMMIT")) tl::SaveGroup::SetStepHook(HoldBeforeCommit);
     const std::vector<std::string> args(argv + 1, argv + argc);
-    return tl::cli::RunCommandLine(args, {std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1});
+    return tl::cli::RunCommandLine(args, {std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1, &std::cin});
 }

@@ -32,8 +32,10 @@ const OutputKind kOutputKinds[] = {
              "                    existing archive is updated, its other entries stay",
      .needsSprites = true,
      .writeOrder = 9,
-     .write = [](OutputSource& s,
-                 const std::string& path) { WriteZipPackage(s.document, path, s.options.sheetImage); }},
+     .write =
+         [](OutputSource& s, const std::string& path) {
+             WriteZipPackage(s.document, path, s.options.sheetImage, s.options.zipEntryTime);
+         }},
     {.name = "css",
      .help = "the stylesheet, as the code window's Save CSS writes it",
      .needsSprites = true,

@@ -1,13 +1,16 @@
 #include "codecs/parallel_deflate.h"
 
+#include <xxhash.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "codecs/deflate_block_cache.h"
 #include "core/error.h"
 #include "core/parallel.h"
 
@@ -131,6 +134,21 @@ void CheckLevel(int level) {
 // Hands the raw stream to emit, block by block in stream order, and returns the checksum of
 // the uncompressed bytes. A block is emitted as soon as every block before it has been, so
 // only the blocks finished ahead of their turn wait in memory.
+// Everything a block's compressed bytes depend on: its input with the dictionary before it, where
+// the input starts, whether it ends the stream, and the settings.
+DeflateBlockCache::Key BlockKey(const Bytes& input, std::size_t dictionarySize, const DeflateJob& job,
+                                bool last) {
+    XXH3_state_t* state = XXH3_createState();
+    XXH3_128bits_reset(state);
+    XXH3_128bits_update(state, input.data(), input.size());
+    const std::int64_t settings[] = {static_cast<std::int64_t>(dictionarySize), job.level,
+                                     static_cast<std::int64_t>(job.strategy), last ? 1 : 0};
+    XXH3_128bits_update(state, settings, sizeof settings);
+    const XXH128_hash_t hash = XXH3_128bits_digest(state);
+    XXH3_freeState(state);
+    return {hash.low64, hash.high64};
+}
+
 std::uint32_t DeflateInOrder(const DeflateJob& job, const ByteSink& emit) {
     CheckLevel(job.level);
     const std::uint64_t unit = std::max<std::uint64_t>(job.unit, 1);
@@ -152,11 +170,24 @@ std::uint32_t DeflateInOrder(const DeflateJob& job, const ByteSink& emit) {
         if (!input.empty()) job.fill(dictionaryBegin, end, input.data());
         const std::size_t dictionarySize = begin - dictionaryBegin;
 
-        Deflater& deflater = Deflater::ForThisThread(job.level, job.strategy);
-        deflater.setDictionary(input.data(), dictionarySize);
         BlockOutput block;
         block.length = end - begin;
-        block.data = deflater.compress(input.data() + dictionarySize, block.length, index + 1 == blockCount);
+        const bool last = index + 1 == blockCount;
+        DeflateBlockCache* cache = CurrentDeflateBlockCache();
+        std::optional<DeflateBlockCache::Key> key;
+        std::optional<Bytes> kept;
+        if (cache) {
+            key = BlockKey(input, dictionarySize, job, last);
+            kept = cache->Find(*key);
+        }
+        if (kept) {
+            block.data = std::move(*kept);
+        } else {
+            Deflater& deflater = Deflater::ForThisThread(job.level, job.strategy);
+            deflater.setDictionary(input.data(), dictionarySize);
+            block.data = deflater.compress(input.data() + dictionarySize, block.length, last);
+            if (cache) cache->Store(*key, block.data);
+        }
         block.checksum = Checksum(job.checksum, input.data() + dictionarySize, block.length);
 
         std::lock_guard lock(emitting);

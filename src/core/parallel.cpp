@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -10,8 +13,19 @@
 namespace tl {
 
 unsigned WorkerCount() {
-    unsigned n = std::thread::hardware_concurrency();
-    return std::clamp(n, 1u, 64u);
+    // TESSALOOM_THREADS caps the threads on a shared machine (and lets the tests show that
+    // outputs do not depend on how many there are).
+    static const unsigned count = [] {
+        unsigned n = std::thread::hardware_concurrency();
+        if (const char* wanted = std::getenv("TESSALOOM_THREADS")) {
+            unsigned value = 0;
+            const char* end = wanted + std::strlen(wanted);
+            const auto [stop, error] = std::from_chars(wanted, end, value);
+            if (error == std::errc() && stop == end && value > 0) n = value;
+        }
+        return std::clamp(n, 1u, 64u);
+    }();
+    return count;
 }
 
 void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& work) {

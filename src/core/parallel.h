@@ -5,7 +5,8 @@
 
 namespace tl {
 
-// Number of threads the heavy loops (deflate blocks, row filters, composition) use.
+// Number of threads the heavy loops (deflate blocks, row filters, composition) use: one per core,
+// or TESSALOOM_THREADS when that is a whole number from 1 (at most 64).
 unsigned WorkerCount();
 
 // Runs work(i) for every i in [0, count) on up to WorkerCount() threads and returns when

@@ -230,6 +230,25 @@ ZipFileUpdate::ZipFileUpdate(std::string path) : path_(std::move(path)) {
     }
 }
 
+namespace {
+
+// A fixed time is written as its UTC fields: libzip's own conversion goes through the local time
+// zone, which would make the bytes depend on the machine.
+int SetEntryTime(zip_t* archive, zip_uint64_t at, std::time_t now, std::optional<std::int64_t> fixed) {
+    if (!fixed) return zip_file_set_mtime(archive, at, now, 0);
+    constexpr std::int64_t kFirst = 315532800;  // 1980-01-01 00:00:00
+    constexpr std::int64_t kLast = 4354819198;  // 2107-12-31 23:59:58
+    const auto seconds = static_cast<std::time_t>(std::clamp(*fixed, kFirst, kLast));
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    const auto time = static_cast<zip_uint16_t>(utc.tm_hour << 11 | utc.tm_min << 5 | utc.tm_sec / 2);
+    const auto date =
+        static_cast<zip_uint16_t>((utc.tm_year - 80) << 9 | (utc.tm_mon + 1) << 5 | utc.tm_mday);
+    return zip_file_set_dostime(archive, at, time, date, 0);
+}
+
+}  // namespace
+
 void ZipFileUpdate::putEntry(const std::string& name, ByteView content) {
     // The archive's own deflate decides between deflated and stored, on every core.
     const DeflateResult deflated = ParallelDeflateRaw(content, kDeflateDefaultLevel, DeflateChecksum::Crc32);
@@ -264,7 +283,7 @@ void ZipFileUpdate::putEntry(const std::string& name, ByteView content) {
     }
     const auto at = static_cast<zip_uint64_t>(index);
     if (zip_set_file_compression(archive.get(), at, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) != 0 ||
-        zip_file_set_mtime(archive.get(), at, entry.time, 0) != 0 ||
+        SetEntryTime(archive.get(), at, entry.time, entryTime_) != 0 ||
         zip_file_set_external_attributes(archive.get(), at, 0, ZIP_OPSYS_DOS, 0) != 0) {
         fail("cannot add " + name);
     }

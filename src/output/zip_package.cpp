@@ -11,7 +11,8 @@
 
 namespace tl {
 
-void WriteZipPackage(const SheetDocument& document, const std::string& path, const SheetImageForm& form) {
+void WriteZipPackage(const SheetDocument& document, const std::string& path, const SheetImageForm& form,
+                     std::optional<std::int64_t> entryTime) {
     CheckStylesheetSize(document);
     CheckPageSize(document);
     const std::vector<std::string> css = GenerateCSS(document);
@@ -23,6 +24,7 @@ void WriteZipPackage(const SheetDocument& document, const std::string& path, con
         throw Error(FileMessage(path, error.what()));
     }
     ZipFileUpdate archive(path);
+    archive.setEntryTime(entryTime);
     archive.putEntry("sprites.css", AsBytes(LinesToText(css)));
     archive.putEntry("sprites.html", AsBytes(LinesToText(GenerateHTML(document))));
     archive.putEntry("sprite.png", png);

@@ -569,7 +569,10 @@ TEST_F(CliEndToEnd, InputsThatAreNotFilesAreRefusedAtOnce) {
         const std::string expected = "tessaloom-cli: " + c.input + ": " + c.cause + "\n";
         RunResult run = Run({"build", "--css", "out/s.css", "a.png", c.input, "pipe.png", "missing.png"});
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, expected);
+        // An image argument that is a folder stands for the images in it; this one has none.
+        EXPECT_EQ(run.err, c.input == "out"
+                               ? "tessaloom-cli: out: the folder holds no BMP, PNG, JPEG, TIFF or GIF image\n"
+                               : expected);
         run = Run({"render", c.input, "--css", "out/s.css"});
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, expected);

@@ -196,7 +196,9 @@ TEST(CliOptions, AcceptedCommandLines) {
         {Command::Info, {{"info", "p.tlp"}, [](CliOptions& o) { o.projectPath = "p.tlp"; }}},
         {Command::Help, {{"--help"}, [](CliOptions&) {}}},
         {Command::Help, {{"-h"}, [](CliOptions&) {}}},
-        {Command::Help, {{"build", "--css", "a.css", "--help"}, [](CliOptions&) {}}},
+        {Command::Help,
+         {{"build", "--css", "a.css", "--help"},
+          [](CliOptions& o) { o.pipeline.helpTopic = Command::Build; }}},
         {Command::Version, {{"--version"}, [](CliOptions&) {}}},
         {Command::Version, {{"info", "--version"}, [](CliOptions&) {}}},
     };

@@ -1,0 +1,121 @@
+#include "cli/image_inputs.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <iterator>
+#include <system_error>
+
+#include "codecs/image_decoder.h"
+#include "core/error.h"
+#include "core/file_io.h"
+#include "packing/natural_order.h"
+
+namespace tl::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Enough bytes for every signature the decoders know.
+constexpr std::size_t kSignatureBytes = 16;
+// A list longer than this is not a list of images.
+constexpr std::uint64_t kMaxListBytes = 64ULL << 20;
+
+bool StartsLikeAnImage(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    std::array<std::uint8_t, kSignatureBytes> head{};
+    const ssize_t got = ::read(fd, head.data(), head.size());
+    ::close(fd);
+    if (got <= 0) return false;
+    return SniffImageFormat(ByteView(head.data(), static_cast<std::size_t>(got))) != ImageFormat::Unknown;
+}
+
+bool IsFolder(const std::string& path) {
+    std::error_code error;
+    return fs::is_directory(path, error);
+}
+
+void AppendExpanded(std::vector<std::string>& images, const std::string& path) {
+    if (IsFolder(path)) {
+        const std::vector<std::string> inFolder = ImageFilesInFolder(path);
+        images.insert(images.end(), inFolder.begin(), inFolder.end());
+    } else {
+        images.push_back(path);
+    }
+}
+
+std::vector<std::string> ListLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string ReadList(const std::string& filesFrom, std::istream& standardInput) {
+    if (filesFrom != "-") {
+        const Bytes bytes = ReadFileBytes(filesFrom, kMaxListBytes);
+        return std::string(bytes.begin(), bytes.end());
+    }
+    std::string text;
+    char buffer[65536];
+    while (standardInput.read(buffer, sizeof buffer) || standardInput.gcount() > 0) {
+        text.append(buffer, static_cast<std::size_t>(standardInput.gcount()));
+        if (text.size() > kMaxListBytes)
+            throw Error("standard input: the list of images is larger than 64 MiB");
+    }
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::string> ImageFilesInFolder(const std::string& folder) {
+    std::vector<std::pair<std::string, fs::path>> found;
+    std::error_code error;
+    fs::directory_iterator entries(folder, error);
+    if (error) throw Error(FileMessage(folder, "cannot read the folder: " + error.message()));
+    for (; entries != fs::directory_iterator(); entries.increment(error)) {
+        if (error) throw Error(FileMessage(folder, "cannot read the folder: " + error.message()));
+        const fs::path& path = entries->path();
+        std::string name = path.filename().string();
+        if (name.empty() || name.front() == '.') continue;
+        std::error_code typeError;
+        if (!fs::is_regular_file(path, typeError)) continue;  // also refuses pipes before they are opened
+        if (StartsLikeAnImage(path)) found.emplace_back(std::move(name), path);
+    }
+    if (found.empty())
+        throw Error(FileMessage(folder, "the folder holds no BMP, PNG, JPEG, TIFF or GIF image"));
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return NaturalLess(a.first, b.first); });
+    std::vector<std::string> paths;
+    paths.reserve(found.size());
+    for (const auto& entry : found) paths.push_back(entry.second.string());
+    return paths;
+}
+
+std::vector<std::string> CollectImageInputs(const std::vector<std::string>& arguments,
+                                            const std::string& filesFrom, std::istream& standardInput) {
+    std::vector<std::string> images;
+    for (const std::string& argument : arguments) AppendExpanded(images, argument);
+    if (!filesFrom.empty()) {
+        const std::vector<std::string> listed = ListLines(ReadList(filesFrom, standardInput));
+        if (listed.empty()) {
+            throw Error(
+                FileMessage(filesFrom == "-" ? "standard input" : filesFrom, "the list names no image"));
+        }
+        for (const std::string& path : listed) AppendExpanded(images, path);
+    }
+    return images;
+}
+
+}  // namespace tl::cli
