@@ -164,6 +164,19 @@ int RunWatch(const CliOptions& options, const Console& console) {
     // A sheet after one change differs in a few places; the rest of its compressed image is kept.
     DeflateBlockCache compressedBlocks;
     SetDeflateBlockCache(&compressedBlocks);
+    // Watches go up before each build, so a change made while it runs is seen afterwards
+    // rather than lost; a rebuild may find new files to watch.
+    const auto watchInputs = [&] {
+        for (const std::string& folder : build.WatchedFolders()) watcher.WatchFolder(folder);
+        for (const std::string& file : build.WatchedFiles()) {
+            try {
+                watcher.WatchFileFolder(file);
+            } catch (const Error& e) {
+                console.err << "tessaloom-cli: " << e.what() << "\n" << std::flush;
+            }
+        }
+    };
+    watchInputs();
     bool first = true;
     for (;;) {
         const auto start = std::chrono::steady_clock::now();
@@ -182,14 +195,7 @@ int RunWatch(const CliOptions& options, const Console& console) {
         }
         first = false;
         compressedBlocks.EndRound();
-        for (const std::string& folder : build.WatchedFolders()) watcher.WatchFolder(folder);
-        for (const std::string& file : build.WatchedFiles()) {
-            try {
-                watcher.WatchFileFolder(file);
-            } catch (const Error& e) {
-                console.err << "tessaloom-cli: " << e.what() << "\n" << std::flush;
-            }
-        }
+        watchInputs();
         const std::set<std::string> changed =
             watcher.WaitForChanges(kQuietTime, [&](const std::string& path) { return build.Concerns(path); });
         build.Forget(std::vector<std::string>(changed.begin(), changed.end()));
