@@ -67,6 +67,10 @@ const std::vector<KnownOption>& Options() {
                                   {"--help", OptionKind::Flag, OptionScope::Anywhere},
                                   {"--version", OptionKind::Flag, OptionScope::Anywhere},
                               });
+        for (const StylesheetOptionName& style : StylesheetOptionNames()) {
+            all.push_back({std::string(style.name), style.takesValue ? OptionKind::Value : OptionKind::Flag,
+                           style.name == "--retina-from-2x" ? OptionScope::Build : OptionScope::Outputs});
+        }
         return all;
     }();
     return options;
@@ -167,9 +171,10 @@ void ApplyOption(CliOptions& options, const KnownOption& option, const std::stri
     ArrangeOptions& arrange = options.arrange;
     OutputOptions& out = options.outputs;
     const std::string_view name = option.name;
+    if (ApplyStylesheetArgument(out.style, name, value)) return;
     if (option.output) {
         if (value.empty()) throw UsageError(option.name + " needs a file name");
-        if (value == kStandardOutput && !option.output->text) {
+        if (value == kStandardOutput && !option.output->text && !option.output->textAt) {
             throw UsageError(option.name +
                              " cannot be written to standard output; name a file (./- for a file named -)");
         }
@@ -235,6 +240,19 @@ void CheckDistinctOutputFiles(const OutputOptions& out) {
                                  " name the same file " + Quoted(*first));
             }
         }
+        for (const TemplateOutput& rendered : out.style.templates) {
+            if (*first != kStandardOutput && SameSaveTarget(*first, rendered.outputPath)) {
+                throw UsageError("--" + std::string(kinds[i].name) + " and --template name the same file " +
+                                 Quoted(*first));
+            }
+        }
+    }
+    const std::vector<TemplateOutput>& templates = out.style.templates;
+    for (std::size_t i = 0; i < templates.size(); ++i) {
+        for (std::size_t j = i + 1; j < templates.size(); ++j) {
+            if (SameSaveTarget(templates[i].outputPath, templates[j].outputPath))
+                throw UsageError("two --template options name the same file " + Quoted(templates[i].outputPath));
+        }
     }
 }
 
@@ -266,6 +284,7 @@ void CheckArrangement(CliOptions& options, const std::set<std::string_view>& giv
 
 void CheckCombination(CliOptions& options, const std::set<std::string_view>& given) {
     CheckArrangement(options, given);
+    CheckStylesheetArguments(options, given);
     OutputOptions& out = options.outputs;
     if (given.count("--png-level") && !out.file("png"))
         throw UsageError("--png-level is only used with --png");
@@ -379,7 +398,8 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
         if (option->scope == OptionScope::Outputs && options.command == Command::Info) {
             throw UsageError("info writes no files and takes no " + std::string(option->name));
         }
-        if (!given.insert(option->name).second) throw UsageError(option->name + " is given twice");
+        if (!given.insert(option->name).second && option->name != "--template")
+            throw UsageError(option->name + " is given twice");
 
         std::string value;
         if (option->kind == OptionKind::Flag) {
@@ -512,7 +532,8 @@ std::string OutputsHelp() {
 }  // namespace
 
 std::string HelpText() {
-    return std::string(kHelpBeforeOutputs) + OutputsHelp() + std::string(kHelpAfterOutputs);
+    return std::string(kHelpBeforeOutputs) + std::string(StylesheetOptionsHelp()) + OutputsHelp() +
+           std::string(kHelpAfterOutputs);
 }
 
 }  // namespace tl::cli

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/stylesheet_arguments.h"
 #include "core/rgba_image.h"
 #include "output/sheet_image_form.h"
 #include "packing/pack_options.h"
@@ -44,8 +45,9 @@ struct OutputOptions {
     Rgba background{255, 255, 255, 255};
     SheetImageForm sheetImage;       // --sheet-png and the ZIP package's sprite.png
     std::optional<int> webpQuality;  // lossy WebP; lossless without it
+    StylesheetArguments style;       // the stylesheet's choices, and users' templates
 
-    bool any() const { return !files.empty(); }
+    bool any() const { return !files.empty() || !style.templates.empty(); }
     // The file asked for with --KIND, or null.
     const std::string* file(std::string_view kind) const {
         const auto found = files.find(kind);

@@ -19,6 +19,11 @@
 #include "core/pixel_budget.h"
 #include "core/safe_save.h"
 #include "document/add_sprites.h"
+#include "output/class_clashes.h"
+#include "output/retina_files.h"
+#include "output/sheet_template.h"
+#include "output/stylesheet.h"
+#include "render/retina_sheet.h"
 #include "output/text_size_limit.h"
 #include "packing/sheet_packing.h"
 #include "project/byte_stream.h"
@@ -36,7 +41,26 @@ constexpr std::size_t kProgressBarMinImages = 9;
 // The files are decoded on every core ahead of time; the document then takes them one by one,
 // in order, through the same call the desktop uses, so names, placement and growth, and the
 // stop at the first unreadable file, are the same.
-void AddImages(SheetDocument& document, const std::vector<std::string>& paths, const Console& console) {
+void AddImages(SheetDocument& document, const std::vector<std::string>& listed, const StylesheetArguments& style,
+               const Console& console) {
+    // With --retina the @2x files ride along with their sprites: decoded with them, added with
+    // them, never sprites of their own.
+    std::vector<std::string> paths = listed;
+    std::vector<std::string> companionPaths;
+    if (style.retina) {
+        paths.clear();
+        for (const SpriteFile& file : PairCompanionFiles(listed, [](const std::string& path) {
+                 std::error_code error;
+                 return std::filesystem::is_regular_file(path, error);
+             })) {
+            paths.push_back(file.path);
+            companionPaths.push_back(file.companionPath);
+        }
+    }
+    const std::size_t spriteCount = paths.size();
+    for (const std::string& companion : companionPaths) {
+        if (!companion.empty()) paths.push_back(companion);
+    }
     const std::size_t count = paths.size();
     std::optional<ProgressBar> bar;
     if (console.errIsTerminal && count >= kProgressBarMinImages) bar.emplace(console.err, count);
@@ -64,12 +88,39 @@ void AddImages(SheetDocument& document, const std::vector<std::string>& paths, c
     });
     if (bar) bar->Clear();
 
-    std::size_t next = 0;
-    AddSpritesFromFiles(document, paths, [&](const std::string&) {
-        const std::size_t i = next++;
+    // Where each sprite's companion sits among the decoded files.
+    std::vector<std::size_t> companionAt(spriteCount, count);
+    for (std::size_t i = 0, next = spriteCount; i < companionPaths.size(); ++i) {
+        if (!companionPaths[i].empty()) companionAt[i] = next++;
+    }
+    const auto take = [&](std::size_t i) {
         if (failures[i]) std::rethrow_exception(failures[i]);
         return std::move(images[i]);
-    });
+    };
+    std::vector<RgbaImage> drawnAt2x(style.retinaFrom2x ? spriteCount : 0);
+    std::size_t next = 0;
+    const std::vector<std::string> spritePaths(paths.begin(), paths.begin() + std::ptrdiff_t(spriteCount));
+    AddSpritesFromFiles(
+        document, spritePaths,
+        [&](const std::string& path) {
+            const std::size_t i = next++;
+            if (!style.retinaFrom2x) return take(i);
+            drawnAt2x[i] = take(i);
+            return HalveImage(drawnAt2x[i], path);
+        },
+        {},
+        [&](std::size_t i, const std::string& path, const RgbaImage& image) {
+            SpriteCompanion companion;
+            if (style.retinaFrom2x) {
+                companion = {std::move(drawnAt2x[i]), FileNameOfPath(path)};
+            } else if (companionAt[i] < count) {
+                const std::string& companionPath = paths[companionAt[i]];
+                RgbaImage picture = take(companionAt[i]);
+                CheckCompanionSize(image, path, picture, companionPath);
+                companion = {std::move(picture), FileNameOfPath(companionPath)};
+            }
+            return companion;
+        });
 }
 
 // Outputs that are made from the stylesheet or the page, which a sheet without sprites has not.
@@ -78,6 +129,7 @@ std::vector<std::string> OutputsNeedingSprites(const OutputOptions& outputs) {
     for (const OutputKind* kind : OutputKindsInWriteOrder()) {
         if (kind->needsSprites && outputs.file(kind->name)) names.push_back("--" + std::string(kind->name));
     }
+    if (!outputs.style.templates.empty()) names.push_back("--template");
     return names;
 }
 
@@ -126,6 +178,44 @@ void Arrange(SheetDocument& document, const ArrangeOptions& arrange) {
     PackSheet(document, options);
 }
 
+std::string TextOf(const OutputKind& kind, OutputSource& source, const std::string& file) {
+    return kind.text ? kind.text(source) : kind.textAt(source, file);
+}
+
+// Users' templates are read and parsed before anything is written, so that one that does not
+// parse leaves every target as it was.
+std::vector<SheetTemplate> ReadTemplates(const std::vector<TemplateOutput>& outputs) {
+    std::vector<SheetTemplate> templates;
+    for (const TemplateOutput& output : outputs) {
+        const Bytes text = ReadFileBytes(output.templatePath);
+        templates.emplace_back(std::string(text.begin(), text.end()), output.templatePath);
+    }
+    return templates;
+}
+
+// Sprites whose rules select the same thing: the later rule hides the earlier one, which the
+// run does not stop for but the user should hear about.
+void WarnOfClassClashes(const SheetDocument& document, const Console& console) {
+    const bool stateRules = document.Stylesheet().stateRules;
+    for (const std::vector<int>& group : FindClassClashes(document, stateRules)) {
+        std::string names;
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            if (i > 0) names += i + 1 == group.size() ? " and " : ", ";
+            names += std::to_string(group[i]) + " (\"" + document.Sprite(group[i]).Name + "\")";
+        }
+        console.err << "tessaloom-cli: warning: sprites " << names << " have the same selector "
+                    << SpriteSelector(document, group.front(), stateRules)
+                    << "; only the last rule takes effect\n";
+    }
+}
+
+// Lays the run's stylesheet options over what the sheet stores, and warns of clashes when the
+// run writes a stylesheet or data file.
+void PrepareStylesheet(SheetDocument& document, const OutputOptions& outputs, const Console& console) {
+    document.SetStylesheetSettings(WithArguments(document.Stylesheet(), outputs.style));
+    if (!OutputsNeedingSprites(outputs).empty()) WarnOfClassClashes(document, console);
+}
+
 int ReportError(const Console& console, const std::string& message, int status) {
     console.err << "tessaloom-cli: " << message << "\n";
     if (status == kExitUsage) console.err << UsageHint();
@@ -135,7 +225,7 @@ int ReportError(const Console& console, const std::string& message, int status) 
 }  // namespace
 
 SheetDocument BuildSheet(const SheetOptions& sheet, const std::vector<std::string>& images,
-                         const Console& console) {
+                         const Console& console, const StylesheetArguments& style) {
     SheetDocument document;
     document.Pad = sheet.pad;
     document.Class = sheet.prefix;
@@ -143,7 +233,7 @@ SheetDocument BuildSheet(const SheetOptions& sheet, const std::vector<std::strin
     document.Vertical = sheet.vertical;
     document.ResizeSheet(std::clamp(sheet.width, kSizeFieldMin, kSizeFieldMax),
                          std::clamp(sheet.height, kSizeFieldMin, kSizeFieldMax));
-    AddImages(document, images, console);
+    AddImages(document, images, style, console);
     return document;
 }
 
@@ -185,24 +275,29 @@ void WriteOutputs(const SheetDocument& document, const OutputOptions& outputs, s
     }
     for (const std::string& folder : folders) RemoveStaleTemporaries(folder);
 
+    const std::vector<SheetTemplate> templates = ReadTemplates(outputs.style.templates);
     OutputSource source(document, outputs);
     SaveGroup group;
     for (const OutputKind* kind : OutputKindsInWriteOrder()) {
         const std::string* file = outputs.file(kind->name);
         if (!file || *file == kStandardOutput) continue;
         NamingTheFile(*file, [&] {
-            if (kind->text) {
-                WriteFileAtomically(*file, kind->text(source));
+            if (kind->text || kind->textAt) {
+                WriteFileAtomically(*file, TextOf(*kind, source, *file));
             } else {
                 kind->write(source, *file);
             }
         });
     }
+    for (std::size_t i = 0; i < templates.size(); ++i) {
+        const std::string& file = outputs.style.templates[i].outputPath;
+        NamingTheFile(file, [&] { WriteFileAtomically(file, templates[i].render(source.ModelAt(file))); });
+    }
     group.Commit();
 
     for (const OutputKind* kind : OutputKindsInWriteOrder()) {
         const std::string* file = outputs.file(kind->name);
-        if (file && *file == kStandardOutput) *standardOutput << kind->text(source);
+        if (file && *file == kStandardOutput) *standardOutput << TextOf(*kind, source, *file);
     }
 }
 
@@ -239,8 +334,9 @@ int RunCommandLine(const std::vector<std::string>& args, const Console& console)
                 break;
             case Command::Build: {
                 ResolveOutputTargets(options.outputs);
-                SheetDocument document = BuildSheet(options.sheet, options.images, console);
+                SheetDocument document = BuildSheet(options.sheet, options.images, console, options.outputs.style);
                 if (options.arrange.usePacker) Arrange(document, options.arrange);
+                PrepareStylesheet(document, options.outputs, console);
                 WriteOutputs(document, options.outputs, &console.out);
                 break;
             }
@@ -248,13 +344,17 @@ int RunCommandLine(const std::vector<std::string>& args, const Console& console)
                 ResolveOutputTargets(options.outputs);
                 SheetDocument document = OpenProject(options.projectPath);
                 NamingTheFile(options.projectPath, [&] { Arrange(document, options.arrange); });
+                PrepareStylesheet(document, options.outputs, console);
                 WriteOutputs(document, options.outputs, &console.out);
                 break;
             }
-            case Command::Render:
+            case Command::Render: {
                 ResolveOutputTargets(options.outputs);
-                WriteOutputs(OpenProject(options.projectPath), options.outputs, &console.out);
+                SheetDocument document = OpenProject(options.projectPath);
+                PrepareStylesheet(document, options.outputs, console);
+                WriteOutputs(document, options.outputs, &console.out);
                 break;
+            }
             case Command::Info:
                 console.out << DescribeSheet(OpenProject(options.projectPath));
                 break;
