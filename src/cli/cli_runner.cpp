@@ -193,27 +193,41 @@ std::vector<SheetTemplate> ReadTemplates(const std::vector<TemplateOutput>& outp
     return templates;
 }
 
+// A sprite's name as a warning quotes it: cut short, since a name may be very long.
+std::string QuotedName(const std::string& name) {
+    constexpr std::size_t kShown = 40;
+    return "\"" + (name.size() <= kShown ? name : name.substr(0, kShown) + "...") + "\"";
+}
+
 // Sprites whose rules select the same thing: the later rule hides the earlier one, which the
-// run does not stop for but the user should hear about.
-void WarnOfClassClashes(const SheetDocument& document, const Console& console) {
+// run does not stop for but the user should hear about. A long list is cut short.
+void WarnOfClassClashes(const SheetDocument& document, const OutputOptions& outputs, const Console& console) {
+    if (OutputsNeedingSprites(outputs).empty()) return;
+    constexpr std::size_t kGroupsShown = 10, kSpritesShown = 5;
     const bool stateRules = document.Stylesheet().stateRules;
-    for (const std::vector<int>& group : FindClassClashes(document, stateRules)) {
+    const std::vector<std::vector<int>> groups = FindClassClashes(document, stateRules);
+    for (std::size_t g = 0; g < groups.size() && g < kGroupsShown; ++g) {
+        const std::vector<int>& group = groups[g];
         std::string names;
-        for (std::size_t i = 0; i < group.size(); ++i) {
-            if (i > 0) names += i + 1 == group.size() ? " and " : ", ";
-            names += std::to_string(group[i]) + " (\"" + document.Sprite(group[i]).Name + "\")";
+        for (std::size_t i = 0; i < group.size() && i < kSpritesShown; ++i) {
+            if (i > 0) names += ", ";
+            names += std::to_string(group[i]) + " " + QuotedName(document.Sprite(group[i]).Name);
         }
-        console.err << "tessaloom-cli: warning: sprites " << names << " have the same selector "
-                    << SpriteSelector(document, group.front(), stateRules)
+        if (group.size() > kSpritesShown) names += " and " + std::to_string(group.size() - kSpritesShown) + " more";
+        std::string selector = SpriteSelector(document, group.front(), stateRules);
+        if (selector.size() > 60) selector = selector.substr(0, 60) + "...";
+        console.err << "tessaloom-cli: warning: sprites " << names << " have the same selector " << selector
                     << "; only the last rule takes effect\n";
+    }
+    if (groups.size() > kGroupsShown) {
+        console.err << "tessaloom-cli: warning: " << groups.size() - kGroupsShown
+                    << " more groups of sprites share a selector\n";
     }
 }
 
-// Lays the run's stylesheet options over what the sheet stores, and warns of clashes when the
-// run writes a stylesheet or data file.
-void PrepareStylesheet(SheetDocument& document, const OutputOptions& outputs, const Console& console) {
+// Lays the run's stylesheet options over what the sheet stores.
+void PrepareStylesheet(SheetDocument& document, const OutputOptions& outputs) {
     document.SetStylesheetSettings(WithArguments(document.Stylesheet(), outputs.style));
-    if (!OutputsNeedingSprites(outputs).empty()) WarnOfClassClashes(document, console);
 }
 
 int ReportError(const Console& console, const std::string& message, int status) {
@@ -336,23 +350,26 @@ int RunCommandLine(const std::vector<std::string>& args, const Console& console)
                 ResolveOutputTargets(options.outputs);
                 SheetDocument document = BuildSheet(options.sheet, options.images, console, options.outputs.style);
                 if (options.arrange.usePacker) Arrange(document, options.arrange);
-                PrepareStylesheet(document, options.outputs, console);
+                PrepareStylesheet(document, options.outputs);
                 WriteOutputs(document, options.outputs, &console.out);
+                WarnOfClassClashes(document, options.outputs, console);
                 break;
             }
             case Command::Pack: {
                 ResolveOutputTargets(options.outputs);
                 SheetDocument document = OpenProject(options.projectPath);
                 NamingTheFile(options.projectPath, [&] { Arrange(document, options.arrange); });
-                PrepareStylesheet(document, options.outputs, console);
+                PrepareStylesheet(document, options.outputs);
                 WriteOutputs(document, options.outputs, &console.out);
+                WarnOfClassClashes(document, options.outputs, console);
                 break;
             }
             case Command::Render: {
                 ResolveOutputTargets(options.outputs);
                 SheetDocument document = OpenProject(options.projectPath);
-                PrepareStylesheet(document, options.outputs, console);
+                PrepareStylesheet(document, options.outputs);
                 WriteOutputs(document, options.outputs, &console.out);
+                WarnOfClassClashes(document, options.outputs, console);
                 break;
             }
             case Command::Info:
