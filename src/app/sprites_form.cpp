@@ -1,5 +1,7 @@
 #include "app/sprites_form.h"
 
+#include "dialogs/stylesheet_form.h"
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QCloseEvent>
@@ -134,6 +136,7 @@ void TMainForm::FormCreate() {
     SpritesBox = new TSpritesBox(editor_.Document(), ui_, setStatus, this);
     CodeBox = new TCodeBox(editor_.Document(), ui_, setStatus, this);
     NewBox = new TNewBox(this);
+    StylesheetBox = new TStylesheetBox(this);
     connect(NewBox, &TNewBox::gridRequested, this, [this] { RunCommand([this] { ConfigGridClick(); }); });
     LoadBox = new TLoadBox(this);
     AboutBox = new TAboutBox(
@@ -209,6 +212,8 @@ void TMainForm::buildMenus() {
                             AppIcon::Grid, [this] { ConfigGridClick(); });
     ProjectOptions = addCommand(EditMenu, "ProjectOptions", "&Project Properties", QKeySequence(Qt::Key_F2),
                                 AppIcon::Properties, [this] { ProjectOptionsClick(); });
+    StylesheetOptions = addCommand(EditMenu, "StylesheetOptions", "&Stylesheet Options...", QKeySequence(),
+                                   AppIcon::Code, [this] { StylesheetOptionsClick(); });
     EditMenu->addSeparator();
     MenuItem3 = addCommand(EditMenu, "MenuItem3", "Open Calculator", QKeySequence(), AppIcon::Calculator,
                            [this] { ui_.StartCalculator(); });

@@ -32,6 +32,7 @@ class TCodeBox;
 class TGridBox;
 class TLoadBox;
 class TNewBox;
+class TStylesheetBox;
 class TSpritesBox;
 
 // What the main window takes from its surroundings.
@@ -83,6 +84,7 @@ public:
     QAction* DelLayerItem;
     QAction* ConfigGrid;
     QAction* ProjectOptions;
+    QAction* StylesheetOptions;
     QAction* MenuItem3;
     QAction* OpenHelp;
     QAction* ShowAboutBox;
@@ -120,6 +122,7 @@ public:
     TSpritesBox* SpritesBox;
     TCodeBox* CodeBox;
     TNewBox* NewBox;
+    TStylesheetBox* StylesheetBox;
     TLoadBox* LoadBox;
     TAboutBox* AboutBox;
 
@@ -147,6 +150,7 @@ private:
     void DelLayerClick();
     void ConfigGridClick();
     void ProjectOptionsClick();
+    void StylesheetOptionsClick();
     void OpenHelpClick();
     void InfoBntClick();
     void LayerListSelectItem(const QItemSelection& selected);
@@ -163,6 +167,7 @@ private:
     void SpriteRenamed(int index) override;
     void SpriteMoved(int index) override;
     void SpritesCleared() override;
+    void StylesheetChanged() override;
     void SheetResized() override;
     void SelectionChanged() override;
 

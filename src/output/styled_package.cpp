@@ -1,5 +1,7 @@
 #include "output/styled_package.h"
 
+#include <optional>
+
 #include "codecs/webp_encoder.h"
 #include "core/error.h"
 #include "core/file_io.h"
@@ -121,6 +123,31 @@ void WriteStyledZipPackage(const SheetDocument& document, const std::string& pat
             archive.putEntry(PackageDataEntry(format), AsBytes(GenerateDataFile(format, model)));
     }
     archive.save();
+}
+
+std::vector<std::string> GenerateStyledCSS(const SheetDocument& document, const SheetImageForm& form) {
+    const StylesheetSettings& settings = document.Stylesheet();
+    if (settings.isDefault()) return GenerateCSS(document);
+    std::optional<PackageImages> images;
+    if (settings.cacheBust != CacheBust::None) images = EncodePackageImages(document, settings, form);
+    return GenerateCSS(document, StylesheetOptionsFor(settings, DefaultImageAddress(settings),
+                                                      images ? &*images : nullptr));
+}
+
+void WriteDocumentZipPackage(const SheetDocument& document, const std::string& path, const SheetImageForm& form) {
+    const StylesheetSettings& settings = document.Stylesheet();
+    const PackageDataFiles& data = settings.packageData;
+    if (settings.isDefault()) {
+        WriteZipPackage(document, path, form);
+        return;
+    }
+    PackageImages images;
+    try {
+        images = EncodePackageImages(document, settings, form);
+    } catch (const Error& error) {
+        throw Error(FileMessage(path, error.what()));
+    }
+    WriteStyledZipPackage(document, path, settings, form, images, data);
 }
 
 }  // namespace tl

@@ -51,6 +51,14 @@ std::string PackageDataEntry(DataFormat format);
 // The data formats chosen, in a fixed order.
 std::vector<DataFormat> DataFormatsOf(const PackageDataFiles& files);
 
+// The stylesheet the desktop shows and the package holds under the document's own settings,
+// naming the package's image; the plain stylesheet when the settings are the defaults.
+std::vector<std::string> GenerateStyledCSS(const SheetDocument& document, const SheetImageForm& form = {});
+
+// WriteStyledZipPackage with the document's own settings and data-file choices.
+void WriteDocumentZipPackage(const SheetDocument& document, const std::string& path,
+                             const SheetImageForm& form = {});
+
 // The ZIP package under the settings: "sprites.css" (naming the package's own image entry, so the
 // package works as unpacked), "sprites.html", the sheet image, then the @2x sheet with retina and
 // the data files chosen in dataFiles. With default settings and no data files it is exactly
