@@ -18,11 +18,14 @@ QString ClashTip(const SheetDocument& document, const std::vector<int>& group, i
     for (const int index : group) {
         if (index == row) continue;
         if (!others.isEmpty()) others += QStringLiteral(", ");
-        others += QStringLiteral("%1 \"%2\"").arg(index + 1).arg(QString::fromStdString(document.Sprite(index).Name));
+        others += QStringLiteral("%1 \"%2\"")
+                      .arg(index + 1)
+                      .arg(QString::fromStdString(document.Sprite(index).Name));
     }
     const QString selector = QString::fromStdString(SpriteSelector(document, row, stateRules));
-    const QString outcome = row == group.back() ? QStringLiteral("this sprite's rule wins and hides the others.")
-                                                : QStringLiteral("a later rule hides this sprite in the stylesheet.");
+    const QString outcome = row == group.back()
+                                ? QStringLiteral("this sprite's rule wins and hides the others.")
+                                : QStringLiteral("a later rule hides this sprite in the stylesheet.");
     return QStringLiteral("Same selector %1 as sprite %2: %3").arg(selector, others, outcome);
 }
 

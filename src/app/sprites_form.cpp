@@ -1,7 +1,5 @@
 #include "app/sprites_form.h"
 
-#include "dialogs/stylesheet_form.h"
-
 #include <QAbstractButton>
 #include <QAction>
 #include <QCloseEvent>
@@ -35,6 +33,7 @@
 #include "dialogs/guarded_command.h"
 #include "dialogs/load_form.h"
 #include "dialogs/new_form.h"
+#include "dialogs/stylesheet_form.h"
 #include "project/project_file.h"
 
 namespace tl {

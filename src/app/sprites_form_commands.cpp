@@ -15,11 +15,10 @@
 #include "app/app_settings.h"
 #include "app/sheet_zone.h"
 #include "app/sprites_form.h"
-
-#include "dialogs/stylesheet_form.h"
 #include "dialogs/grid_form.h"
 #include "dialogs/guarded_command.h"
 #include "dialogs/new_form.h"
+#include "dialogs/stylesheet_form.h"
 
 namespace tl {
 namespace {

@@ -10,10 +10,9 @@
 #include <algorithm>
 
 #include "app/app_settings.h"
+#include "app/class_clash_marks.h"
 #include "app/sheet_zone.h"
 #include "app/sprites_form.h"
-
-#include "app/class_clash_marks.h"
 #include "dialogs/load_form.h"
 
 namespace tl {

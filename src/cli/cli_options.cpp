@@ -251,7 +251,8 @@ void CheckDistinctOutputFiles(const OutputOptions& out) {
     for (std::size_t i = 0; i < templates.size(); ++i) {
         for (std::size_t j = i + 1; j < templates.size(); ++j) {
             if (SameSaveTarget(templates[i].outputPath, templates[j].outputPath))
-                throw UsageError("two --template options name the same file " + Quoted(templates[i].outputPath));
+                throw UsageError("two --template options name the same file " +
+                                 Quoted(templates[i].outputPath));
         }
     }
 }

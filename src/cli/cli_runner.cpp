@@ -23,12 +23,12 @@
 #include "output/retina_files.h"
 #include "output/sheet_template.h"
 #include "output/stylesheet.h"
-#include "render/retina_sheet.h"
 #include "output/text_size_limit.h"
 #include "packing/sheet_packing.h"
 #include "project/byte_stream.h"
 #include "project/pak_archive.h"
 #include "project/project_file.h"
+#include "render/retina_sheet.h"
 
 namespace tl::cli {
 namespace {
@@ -41,8 +41,8 @@ constexpr std::size_t kProgressBarMinImages = 9;
 // The files are decoded on every core ahead of time; the document then takes them one by one,
 // in order, through the same call the desktop uses, so names, placement and growth, and the
 // stop at the first unreadable file, are the same.
-void AddImages(SheetDocument& document, const std::vector<std::string>& listed, const StylesheetArguments& style,
-               const Console& console) {
+void AddImages(SheetDocument& document, const std::vector<std::string>& listed,
+               const StylesheetArguments& style, const Console& console) {
     // With --retina the @2x files ride along with their sprites: decoded with them, added with
     // them, never sprites of their own.
     std::vector<std::string> paths = listed;
@@ -213,7 +213,8 @@ void WarnOfClassClashes(const SheetDocument& document, const OutputOptions& outp
             if (i > 0) names += ", ";
             names += std::to_string(group[i]) + " " + QuotedName(document.Sprite(group[i]).Name);
         }
-        if (group.size() > kSpritesShown) names += " and " + std::to_string(group.size() - kSpritesShown) + " more";
+        if (group.size() > kSpritesShown)
+            names += " and " + std::to_string(group.size() - kSpritesShown) + " more";
         std::string selector = SpriteSelector(document, group.front(), stateRules);
         if (selector.size() > 60) selector = selector.substr(0, 60) + "...";
         console.err << "tessaloom-cli: warning: sprites " << names << " have the same selector " << selector
@@ -348,7 +349,8 @@ int RunCommandLine(const std::vector<std::string>& args, const Console& console)
                 break;
             case Command::Build: {
                 ResolveOutputTargets(options.outputs);
-                SheetDocument document = BuildSheet(options.sheet, options.images, console, options.outputs.style);
+                SheetDocument document =
+                    BuildSheet(options.sheet, options.images, console, options.outputs.style);
                 if (options.arrange.usePacker) Arrange(document, options.arrange);
                 PrepareStylesheet(document, options.outputs);
                 WriteOutputs(document, options.outputs, &console.out);

@@ -48,11 +48,13 @@ void WritePackage(OutputSource& s, const std::string& path) {
     const PackageDataFiles data = PackageDataOf(s);
     static const PackageImages kUnused;
     const bool plain = settings.isDefault() && !data.any();
-    WriteStyledZipPackage(s.document, path, settings, s.options.sheetImage, plain ? kUnused : s.Images(), data);
+    WriteStyledZipPackage(s.document, path, settings, s.options.sheetImage, plain ? kUnused : s.Images(),
+                          data);
 }
 
 // With retina, an image output at d/s.EXT also writes the @2x sheet at d/s@2x.EXT.
-void WriteRetinaBeside(OutputSource& s, const std::string& path, Bytes (*encode)(const PixelRows&, OutputSource&)) {
+void WriteRetinaBeside(OutputSource& s, const std::string& path,
+                       Bytes (*encode)(const PixelRows&, OutputSource&)) {
     if (!SettingsOf(s).retina) return;
     const RgbaImage retina = ComposeRetinaSheet(s.document, CompanionsOf(s.document));
     WriteFileAtomically(RetinaAddress(path), encode(ImageRows(retina), s));
@@ -145,22 +147,26 @@ const OutputKind kOutputKinds[] = {
      .help = "SCSS: a variable group and a mixin per sprite, and a map of all",
      .needsSprites = true,
      .writeOrder = 11,
-     .textAt = [](OutputSource& s, const std::string& path) { return DataFileAt(s, path, DataFormat::Scss); }},
+     .textAt = [](OutputSource& s,
+                  const std::string& path) { return DataFileAt(s, path, DataFormat::Scss); }},
     {.name = "less",
      .help = "LESS: variables and a mixin per sprite",
      .needsSprites = true,
      .writeOrder = 12,
-     .textAt = [](OutputSource& s, const std::string& path) { return DataFileAt(s, path, DataFormat::Less); }},
+     .textAt = [](OutputSource& s,
+                  const std::string& path) { return DataFileAt(s, path, DataFormat::Less); }},
     {.name = "stylus",
      .help = "Stylus: variables and a mixin per sprite",
      .needsSprites = true,
      .writeOrder = 13,
-     .textAt = [](OutputSource& s, const std::string& path) { return DataFileAt(s, path, DataFormat::Stylus); }},
+     .textAt = [](OutputSource& s,
+                  const std::string& path) { return DataFileAt(s, path, DataFormat::Stylus); }},
     {.name = "json",
      .help = "JSON frame hash as game frameworks load it (frames, meta)",
      .needsSprites = true,
      .writeOrder = 14,
-     .textAt = [](OutputSource& s, const std::string& path) { return DataFileAt(s, path, DataFormat::Json); }},
+     .textAt = [](OutputSource& s,
+                  const std::string& path) { return DataFileAt(s, path, DataFormat::Json); }},
     {.name = "project",
      .help = "the project file (.tlp), to open in the desktop program or render",
      .writeOrder = 10,

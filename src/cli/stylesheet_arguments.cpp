@@ -6,9 +6,8 @@ namespace tl::cli {
 
 const std::vector<StylesheetOptionName>& StylesheetOptionNames() {
     static const std::vector<StylesheetOptionName> names = {
-        {"--states", false},     {"--retina", false},     {"--retina-from-2x", false},
-        {"--percent", false},    {"--image-url", true},   {"--cache-bust", true},
-        {"--template", true},    {"--package-image", true},
+        {"--states", false},   {"--retina", false},    {"--retina-from-2x", false}, {"--percent", false},
+        {"--image-url", true}, {"--cache-bust", true}, {"--template", true},        {"--package-image", true},
     };
     return names;
 }
@@ -25,7 +24,8 @@ TemplateOutput ParseTemplateOutput(const std::string& value) {
     }
     TemplateOutput output{value.substr(0, equals), value.substr(equals + 1)};
     if (output.outputPath == kStandardOutput)
-        throw UsageError("--template cannot be written to standard output; name a file (./- for a file named -)");
+        throw UsageError(
+            "--template cannot be written to standard output; name a file (./- for a file named -)");
     return output;
 }
 
@@ -41,7 +41,8 @@ bool ApplyStylesheetArgument(StylesheetArguments& style, std::string_view name, 
     } else if (name == "--retina-from-2x") {
         style.retinaFrom2x = true;
     } else if (name == "--image-url") {
-        if (value.empty()) throw UsageError("--image-url takes auto or the address of the sheet image, not \"\"");
+        if (value.empty())
+            throw UsageError("--image-url takes auto or the address of the sheet image, not \"\"");
         style.imageUrlAuto = value == "auto";
         if (!style.imageUrlAuto) style.imageUrl = value;
     } else if (name == "--cache-bust") {
@@ -138,8 +139,9 @@ void CheckStylesheetArguments(const CliOptions& options, const std::set<std::str
     const bool stored = out.file("project") != nullptr;
     if (given.count("--image-url")) {
         if (!WritesAddress(out)) {
-            throw UsageError("--image-url is only used with --css, --css-gz, --scss, --less, --stylus, "
-                             "--json or --template");
+            throw UsageError(
+                "--image-url is only used with --css, --css-gz, --scss, --less, --stylus, "
+                "--json or --template");
         }
         if (style.imageUrlAuto && !out.file("sheet-png") && !out.file("webp")) {
             throw UsageError("--image-url auto needs --sheet-png FILE or --webp FILE to point at");

@@ -27,13 +27,15 @@ TStylesheetBox::TStylesheetBox(QWidget* parent) : QDialog(parent) {
 
     auto* rules = new QGroupBox(QStringLiteral("Stylesheet"), this);
     auto* form = new QFormLayout(rules);
-    StatesCheck = MakeCheck(rules, "StatesCheck", "State rules from names (button__hover gives .button:hover)",
-                            "Sprites named NAME__hover, __active, __focus, __focus-visible, __visited, "
-                            "__checked or __disabled select NAME with that state");
+    StatesCheck =
+        MakeCheck(rules, "StatesCheck", "State rules from names (button__hover gives .button:hover)",
+                  "Sprites named NAME__hover, __active, __focus, __focus-visible, __visited, "
+                  "__checked or __disabled select NAME with that state");
     PercentCheck = MakeCheck(rules, "PercentCheck", "Positions and sizes in percent",
                              "So that a block may be scaled and still show its whole sprite");
-    RetinaCheck = MakeCheck(rules, "RetinaCheck", "@2x sheet for high-density screens",
-                            "Pictures NAME@2x beside NAME are used for the @2x sheet; the others are doubled");
+    RetinaCheck =
+        MakeCheck(rules, "RetinaCheck", "@2x sheet for high-density screens",
+                  "Pictures NAME@2x beside NAME are used for the @2x sheet; the others are doubled");
     form->addRow(StatesCheck);
     form->addRow(PercentCheck);
     form->addRow(RetinaCheck);
@@ -52,12 +54,15 @@ TStylesheetBox::TStylesheetBox(QWidget* parent) : QDialog(parent) {
     auto* packageForm = new QFormLayout(package);
     PackageImageCombo = new QComboBox(package);
     PackageImageCombo->setObjectName(QStringLiteral("PackageImageCombo"));
-    PackageImageCombo->addItems({QStringLiteral("PNG (sprite.png)"), QStringLiteral("WebP, lossless (sprite.webp)")});
+    PackageImageCombo->addItems(
+        {QStringLiteral("PNG (sprite.png)"), QStringLiteral("WebP, lossless (sprite.webp)")});
     packageForm->addRow(QStringLiteral("Sheet image:"), PackageImageCombo);
     ScssCheck = MakeCheck(package, "ScssCheck", "SCSS (sprites.scss)", "Variables and a mixin per sprite");
     LessCheck = MakeCheck(package, "LessCheck", "LESS (sprites.less)", "Variables and a mixin per sprite");
-    StylusCheck = MakeCheck(package, "StylusCheck", "Stylus (sprites.styl)", "Variables and a mixin per sprite");
-    JsonCheck = MakeCheck(package, "JsonCheck", "JSON frames (sprites.json)", "The frame hash game frameworks load");
+    StylusCheck =
+        MakeCheck(package, "StylusCheck", "Stylus (sprites.styl)", "Variables and a mixin per sprite");
+    JsonCheck =
+        MakeCheck(package, "JsonCheck", "JSON frames (sprites.json)", "The frame hash game frameworks load");
     packageForm->addRow(QStringLiteral("Data files:"), ScssCheck);
     packageForm->addRow(QString(), LessCheck);
     packageForm->addRow(QString(), StylusCheck);

@@ -28,7 +28,8 @@ void AddSpritesFromFiles(SheetDocument& document, const std::vector<std::string>
             scope.Take(static_cast<std::int64_t>(found.image.pixelCount()), found.fileName);
         }
         scope.Keep();
-        const int index = document.AddSprite(std::move(image), FileNameOfPath(path), SpriteNameFromFile(path));
+        const int index =
+            document.AddSprite(std::move(image), FileNameOfPath(path), SpriteNameFromFile(path));
         if (!found.image.empty()) {
             document.SetSpriteCompanion(index, std::move(found.image), std::move(found.fileName));
         }

@@ -27,7 +27,8 @@ CompanionImages CompanionsOf(const SheetDocument& document) {
 
 namespace {
 
-Bytes EncodeInPackageForm(const PixelRows& rows, const StylesheetSettings& settings, const SheetImageForm& form) {
+Bytes EncodeInPackageForm(const PixelRows& rows, const StylesheetSettings& settings,
+                          const SheetImageForm& form) {
     if (settings.packageImage == PackageImage::Webp) return EncodeWebp(rows, WebpOptions{});
     return EncodeSheetPng(rows, form);
 }
@@ -130,11 +131,12 @@ std::vector<std::string> GenerateStyledCSS(const SheetDocument& document, const 
     if (settings.isDefault()) return GenerateCSS(document);
     std::optional<PackageImages> images;
     if (settings.cacheBust != CacheBust::None) images = EncodePackageImages(document, settings, form);
-    return GenerateCSS(document, StylesheetOptionsFor(settings, DefaultImageAddress(settings),
-                                                      images ? &*images : nullptr));
+    return GenerateCSS(
+        document, StylesheetOptionsFor(settings, DefaultImageAddress(settings), images ? &*images : nullptr));
 }
 
-void WriteDocumentZipPackage(const SheetDocument& document, const std::string& path, const SheetImageForm& form) {
+void WriteDocumentZipPackage(const SheetDocument& document, const std::string& path,
+                             const SheetImageForm& form) {
     const StylesheetSettings& settings = document.Stylesheet();
     const PackageDataFiles& data = settings.packageData;
     if (settings.isDefault()) {

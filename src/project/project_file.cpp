@@ -209,8 +209,8 @@ LoadedProject ReadOpenArchive(TGLVfsPAK& archive, const std::string& path,
         ImagePixelScope scope(budget);
         RgbaImage image = DecodeImage(archive.ReadEntryAt(entry), names[entry] + " in " + path);
         if (image.width() != 2 * sprite.width() || image.height() != 2 * sprite.height()) {
-            throw Error(FileMessage(path, "the @2x picture \"" + companionName + "\" of sprite " + std::to_string(i) +
-                                              " is not twice the size of its sprite"));
+            throw Error(FileMessage(path, "the @2x picture \"" + companionName + "\" of sprite " +
+                                              std::to_string(i) + " is not twice the size of its sprite"));
         }
         scope.Keep();
         sprite.Companion = std::move(image);

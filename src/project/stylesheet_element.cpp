@@ -60,7 +60,8 @@ StylesheetSettings ReadStylesheetElement(const TAdSimpleXMLElem& element) {
     settings.stateRules = FlagOf(element, "StateRules");
     settings.percent = FlagOf(element, "Percent");
     settings.retina = FlagOf(element, "Retina");
-    if (const TAdSimpleXMLElem* address = element.ChildNamed("ImageAddress")) settings.imageAddress = address->Value;
+    if (const TAdSimpleXMLElem* address = element.ChildNamed("ImageAddress"))
+        settings.imageAddress = address->Value;
     if (const TAdSimpleXMLElem* bust = element.ChildNamed("CacheBust")) {
         if (bust->Value == "query") settings.cacheBust = CacheBust::Query;
         if (bust->Value == "name") settings.cacheBust = CacheBust::Name;

@@ -132,7 +132,8 @@ protected:
     std::string Out() const { return ReadText(dir_ / "stdout.txt"); }
     std::size_t FileCount(const fs::path& folder) const {
         std::size_t count = 0;
-        for (const auto& entry : fs::recursive_directory_iterator(dir_ / folder)) count += entry.is_regular_file();
+        for (const auto& entry : fs::recursive_directory_iterator(dir_ / folder))
+            count += entry.is_regular_file();
         return count;
     }
 
@@ -140,9 +141,9 @@ protected:
 };
 
 TEST_F(CliStylesheet, RetinaCompanionsGoIntoTheAt2xSheetThePackageAndTheProject) {
-    const RunResult run = Run({"build", "--retina", "--states", "--sheet-png", "out/s.png", "--zip", "out/p.zip",
-                               "--project", "out/p.tlp", "--css", "out/s.css", "btn.png", "btn@2x.png",
-                               "btn__hover.png", "bar.png"});
+    const RunResult run =
+        Run({"build", "--retina", "--states", "--sheet-png", "out/s.png", "--zip", "out/p.zip", "--project",
+             "out/p.tlp", "--css", "out/s.css", "btn.png", "btn@2x.png", "btn__hover.png", "bar.png"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
 
@@ -163,7 +164,8 @@ TEST_F(CliStylesheet, RetinaCompanionsGoIntoTheAt2xSheetThePackageAndTheProject)
     EXPECT_EQ(two.at(1, 1), (Rgba{0, 0, 255, 255}));
     const int barY = project.Sprites[2].Y;
     for (int y = 0; y < 2; ++y) {
-        for (int x = 0; x < 6; ++x) EXPECT_EQ(two.at(x, 2 * barY + y), (Rgba{0, 200, 0, 255})) << x << "," << y;
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(two.at(x, 2 * barY + y), (Rgba{0, 200, 0, 255})) << x << "," << y;
     }
 
     const auto entries = ZipEntries(Path("out/p.zip"));
@@ -172,10 +174,12 @@ TEST_F(CliStylesheet, RetinaCompanionsGoIntoTheAt2xSheetThePackageAndTheProject)
     EXPECT_TRUE(SamePixels(DecodePng(entries.at("sprite.png")), one));
     const std::string& css = entries.at("sprites.css");
     EXPECT_NE(css.find(".sprite-btn:hover {"), std::string::npos) << css;
-    EXPECT_NE(css.find("{ background-image: url('sprite@2x.png'); background-size: "), std::string::npos) << css;
+    EXPECT_NE(css.find("{ background-image: url('sprite@2x.png'); background-size: "), std::string::npos)
+        << css;
 
     // render takes the stored options and companions and gives the same stylesheet.
-    ASSERT_EQ(Run({"render", "out/p.tlp", "--css", "out/again.css", "--sheet-png", "out/again.png"}).status, 0);
+    ASSERT_EQ(Run({"render", "out/p.tlp", "--css", "out/again.css", "--sheet-png", "out/again.png"}).status,
+              0);
     EXPECT_EQ(ReadText(dir_ / "out/again.css"), ReadText(dir_ / "out/s.css"));
     EXPECT_TRUE(SamePixels(LoadImageFile(Path("out/again@2x.png")), two));
 }
@@ -217,16 +221,19 @@ TEST_F(CliStylesheet, CacheBustingTagsTheAddressWithTheHashOfThePackagedImage) {
     EXPECT_NE(entries.at("sprites.css").find("url('" + image + "')"), std::string::npos);
     EXPECT_FALSE(entries.count("sprite.png"));
 
-    ASSERT_EQ(Run({"build", "--cache-bust", "query", "--css", "-", "--sheet-png", "out/s.png", "btn.png", "bar.png"})
+    ASSERT_EQ(Run({"build", "--cache-bust", "query", "--css", "-", "--sheet-png", "out/s.png", "btn.png",
+                   "bar.png"})
                   .status,
               0);
-    EXPECT_NE(Out().find("url('sprite.png?v=" + Hash12(ReadText(dir_ / "out/s.png")) + "')"), std::string::npos)
+    EXPECT_NE(Out().find("url('sprite.png?v=" + Hash12(ReadText(dir_ / "out/s.png")) + "')"),
+              std::string::npos)
         << Out();
 }
 
 TEST_F(CliStylesheet, AWebpPackageHoldsTheSamePixelsAndItsStylesheetNamesIt) {
     ASSERT_EQ(Run({"build", "--zip", "out/png.zip", "btn.png", "bar.png"}).status, 0);
-    ASSERT_EQ(Run({"build", "--package-image", "webp", "--zip", "out/webp.zip", "btn.png", "bar.png"}).status, 0);
+    ASSERT_EQ(Run({"build", "--package-image", "webp", "--zip", "out/webp.zip", "btn.png", "bar.png"}).status,
+              0);
     const auto png = ZipEntries(Path("out/png.zip"));
     const auto webp = ZipEntries(Path("out/webp.zip"));
     ASSERT_TRUE(webp.count("sprite.webp"));
@@ -271,9 +278,10 @@ TEST_F(CliStylesheet, ClashingClassesAreAWarningThatKeepsTheExitStatus) {
     WriteImage("other/btn.PNG", RgbaImage(1, 1));
     const RunResult run = Run({"build", "--css", "out/s.css", "btn.png", "other/btn.PNG"});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err,
-              "tessaloom-cli: warning: sprites 0 \"btn\", 1 \"btn\" have the same selector .sprite-btn; only the "
-              "last rule takes effect\n");
+    EXPECT_EQ(
+        run.err,
+        "tessaloom-cli: warning: sprites 0 \"btn\", 1 \"btn\" have the same selector .sprite-btn; only the "
+        "last rule takes effect\n");
     EXPECT_TRUE(fs::exists(dir_ / "out/s.css"));
 }
 

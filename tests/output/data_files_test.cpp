@@ -125,15 +125,15 @@ TEST(DataFiles, NamesKeepTheirUtf8AndOnlyStrayBytesBecomeLatin1) {
         std::string bytes, text;
     } cases[] = {
         {"plain", "plain"},
-        {"caf\xC3\xA9", "caf\xC3\xA9"},                  // two-byte sequence kept
+        {"caf\xC3\xA9", "caf\xC3\xA9"},                                    // two-byte sequence kept
         {"\xE2\x82\xAC\xF0\x9F\x98\x80", "\xE2\x82\xAC\xF0\x9F\x98\x80"},  // three and four bytes kept
-        {"caf\xE9", "caf\xC3\xA9"},                       // Latin-1 byte: U+00E9
-        {"\xC3", "\xC3\x83"},                             // sequence cut short
-        {"\xA9x", "\xC2\xA9x"},                           // stray continuation byte
-        {"\xC0\x80", "\xC3\x80\xC2\x80"},                  // overlong form
-        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},       // surrogate
-        {"\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xC2\x80\xC2\x80"},  // past U+10FFFF
-        {"\xE2\x82", "\xC3\xA2\xC2\x82"},                  // three-byte sequence cut short
+        {"caf\xE9", "caf\xC3\xA9"},                                        // Latin-1 byte: U+00E9
+        {"\xC3", "\xC3\x83"},                                              // sequence cut short
+        {"\xA9x", "\xC2\xA9x"},                                            // stray continuation byte
+        {"\xC0\x80", "\xC3\x80\xC2\x80"},                                  // overlong form
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},                      // surrogate
+        {"\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xC2\x80\xC2\x80"},          // past U+10FFFF
+        {"\xE2\x82", "\xC3\xA2\xC2\x82"},                                  // three-byte sequence cut short
     };
     for (const auto& c : cases) {
         EXPECT_EQ(BytesAsJsonText(c.bytes), c.text) << c.bytes;

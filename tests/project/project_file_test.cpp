@@ -222,9 +222,12 @@ TEST(ProjectFile, ACompanionThatIsMissingOrOfTheWrongSizeIsAnError) {
     } cases[] = {
         {"missing", {{"a.png", image}, {"layers.xml", Text(Description(layer))}}},
         {"only the sprite's own entry of that name",
-         {{"a.png", image}, {"layers.xml", Text(Description(std::string(layer).replace(layer.find("a@2x.png"), 8, "a.png")))}}},
+         {{"a.png", image},
+          {"layers.xml", Text(Description(std::string(layer).replace(layer.find("a@2x.png"), 8, "a.png")))}}},
         {"wrong size",
-         {{"a.png", image}, {"a@2x.png", EncodePng(RgbaImage(4, 3))}, {"layers.xml", Text(Description(layer))}}},
+         {{"a.png", image},
+          {"a@2x.png", EncodePng(RgbaImage(4, 3))},
+          {"layers.xml", Text(Description(layer))}}},
     };
     for (const auto& c : cases) {
         try {
@@ -234,8 +237,9 @@ TEST(ProjectFile, ACompanionThatIsMissingOrOfTheWrongSizeIsAnError) {
             EXPECT_NE(std::string(e.what()).find("memory.tlp"), std::string::npos) << c.label << e.what();
         }
     }
-    const LoadedProject good = ReadFromBytes(MakeArchive(
-        {{"a.png", image}, {"a@2x.png", EncodePng(RgbaImage(4, 2))}, {"layers.xml", Text(Description(layer))}}));
+    const LoadedProject good = ReadFromBytes(MakeArchive({{"a.png", image},
+                                                          {"a@2x.png", EncodePng(RgbaImage(4, 2))},
+                                                          {"layers.xml", Text(Description(layer))}}));
     EXPECT_EQ(good.Sprites.at(0).Companion.width(), 4);
 }
 
