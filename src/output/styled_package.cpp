@@ -115,8 +115,9 @@ void WriteStyledZipPackage(const SheetDocument& document, const std::string& pat
     const std::vector<std::string> css = GenerateCSS(document, options);
     ZipFileUpdate archive(path);
     archive.putEntry("sprites.css", AsBytes(LinesToText(css)));
-    archive.putEntry("sprites.html", AsBytes(LinesToText(GenerateHTML(document))));
-    archive.putEntry(PackageSheetEntry(settings, images), images.sheet);
+    const std::string sheetEntry = PackageSheetEntry(settings, images);
+    archive.putEntry("sprites.html", AsBytes(LinesToText(GenerateHTML(document, sheetEntry))));
+    archive.putEntry(sheetEntry, images.sheet);
     if (settings.retina) archive.putEntry(PackageRetinaSheetEntry(settings, images), images.retinaSheet);
     if (dataFiles.any()) {
         const SheetModel model = BuildSheetModel(document, options);

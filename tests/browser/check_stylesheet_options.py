@@ -30,8 +30,8 @@ RED, GREEN, BLUE, YELLOW = (255, 0, 0, 255), (0, 160, 0, 255), (0, 0, 255, 255),
 # Waits for every background image of the page to decode and for two painted frames, then
 # returns each block's box and its computed background image.
 MEASURE = """
-(async () => {
-  const blocks = [...document.querySelectorAll('body span')];
+(async selector => {
+  const blocks = [...document.querySelectorAll(selector)];
   for (const b of blocks) {
     const m = /url\\("(.*)"\\)/.exec(getComputedStyle(b).backgroundImage);
     if (!m) throw new Error('no background image on ' + b.className);
@@ -45,7 +45,7 @@ MEASURE = """
     return {cls: b.className, x: r.left, y: r.top, w: r.width, h: r.height,
             image: getComputedStyle(b).backgroundImage};
   }));
-})()
+})(%s)
 """
 
 
@@ -93,7 +93,7 @@ def write_page(folder, body, extra_style=""):
     return pathlib.Path(path).as_uri()
 
 
-def show(browser, url, scale=1, hover_selector=None):
+def show(browser, url, scale=1, hover_selector=None, blocks_selector="body span"):
     browser.call("Emulation.setDeviceMetricsOverride",
                  {"width": 200, "height": 200, "deviceScaleFactor": scale, "mobile": False})
     browser.call("Page.navigate", {"url": url})
@@ -104,7 +104,7 @@ def show(browser, url, scale=1, hover_selector=None):
         root = browser.call("DOM.getDocument")["root"]["nodeId"]
         node = browser.call("DOM.querySelector", {"nodeId": root, "selector": hover_selector})["nodeId"]
         browser.call("CSS.forcePseudoState", {"nodeId": node, "forcedPseudoClasses": ["hover"]})
-    blocks = json.loads(browser.evaluate(MEASURE))
+    blocks = json.loads(browser.evaluate(MEASURE % json.dumps(blocks_selector)))
     shot = browser.call("Page.captureScreenshot", {"format": "png", "fromSurface": True}, timeout=60)
     return blocks, Image.open(BytesIO(b64decode(shot["data"]))).convert("RGBA")
 
@@ -161,6 +161,9 @@ def check_all(browser, cli, folder):
     if len(image) != 1 or image[0] == "sprite.png" or image[0] not in blocks[0]["image"]:
         problems.append("cache busting: the package holds %s, the block shows %s" % (names, blocks[0]["image"]))
     expect_pixels(problems, "cache-busted bar", shot, blocks[0], 1, lambda i, j: bar.getpixel((i, j)))
+    page = pathlib.Path(out, "sprites.html").as_uri()
+    blocks, shot = show(browser, page, blocks_selector="body > div")
+    expect_pixels(problems, "cache-busted package page, bar", shot, blocks[2], 1, lambda i, j: bar.getpixel((i, j)))
 
     # A WebP package shows exactly as the PNG one.
     shots = {}
@@ -169,13 +172,16 @@ def check_all(browser, cli, folder):
         if "sprite." + form not in names:
             problems.append("the %s package holds %s" % (form, names))
         body = '<span class="sprite-btn"></span><span class="sprite-btn__hover"></span><span class="sprite-bar"></span>'
-        blocks, shots[form] = show(browser, write_page(out, body))
-        if not all(("sprite." + form) in b["image"] for b in blocks):
-            problems.append("the %s package's blocks show %s" % (form, [b["image"] for b in blocks]))
-    if shots["png"].tobytes() != shots["webp"].tobytes():
-        problems.append("the WebP package does not show exactly as the PNG one")
-    else:
-        print("WebP package: the page shows exactly as with the PNG package")
+        for page, selector in ((write_page(out, body), "body span"),
+                               (pathlib.Path(out, "sprites.html").as_uri(), "body > div")):
+            blocks, shots[form, selector] = show(browser, page, blocks_selector=selector)
+            if not all(("sprite." + form) in b["image"] for b in blocks):
+                problems.append("the %s package's blocks show %s" % (form, [b["image"] for b in blocks]))
+    for selector, page in (("body span", "a page on its stylesheet"), ("body > div", "its sprites.html")):
+        if shots["png", selector].tobytes() != shots["webp", selector].tobytes():
+            problems.append("the WebP package does not show exactly as the PNG one in %s" % page)
+        else:
+            print("WebP package: %s shows exactly as with the PNG package" % page)
     return problems
 
 

@@ -219,6 +219,7 @@ TEST_F(CliStylesheet, CacheBustingTagsTheAddressWithTheHashOfThePackagedImage) {
     ASSERT_TRUE(std::regex_match(image, std::regex("sprite\\.[0-9a-f]{12}\\.png"))) << image;
     EXPECT_EQ(image, "sprite." + Hash12(entries.at(image)) + ".png");
     EXPECT_NE(entries.at("sprites.css").find("url('" + image + "')"), std::string::npos);
+    EXPECT_NE(entries.at("sprites.html").find("url('" + image + "')"), std::string::npos);
     EXPECT_FALSE(entries.count("sprite.png"));
 
     ASSERT_EQ(Run({"build", "--cache-bust", "query", "--css", "-", "--sheet-png", "out/s.png", "btn.png",
@@ -242,7 +243,10 @@ TEST_F(CliStylesheet, AWebpPackageHoldsTheSamePixelsAndItsStylesheetNamesIt) {
     std::string css = png.at("sprites.css");
     css.replace(css.find("sprite.png"), 10, "sprite.webp");
     EXPECT_EQ(webp.at("sprites.css"), css);
-    EXPECT_EQ(webp.at("sprites.html"), png.at("sprites.html"));
+    // The preview page shows the package's own image too.
+    std::string page = png.at("sprites.html");
+    page.replace(page.find("url('sprite.png')"), 17, "url('sprite.webp')");
+    EXPECT_EQ(webp.at("sprites.html"), page);
 }
 
 TEST_F(CliStylesheet, ImageAddressAutoCountsFromEachFileToTheImage) {
