@@ -13,14 +13,14 @@ $sprite-sheet-width: {{sheet_width}}px;
 $sprite-sheet-height: {{sheet_height}}px;
 {{#sprites}}
 
-${{class}}-x: {{offset_x}}px;
-${{class}}-y: {{offset_y}}px;
-${{class}}-width: {{width}}px;
-${{class}}-height: {{height}}px;
-@mixin {{class}} {
-  background: url($sprite-image) no-repeat ${{class}}-x ${{class}}-y;
-  width: ${{class}}-width;
-  height: ${{class}}-height;
+${{ident}}-x: {{offset_x}}px;
+${{ident}}-y: {{offset_y}}px;
+${{ident}}-width: {{width}}px;
+${{ident}}-height: {{height}}px;
+@mixin {{ident}} {
+  background: url($sprite-image) no-repeat ${{ident}}-x ${{ident}}-y;
+  width: ${{ident}}-width;
+  height: ${{ident}}-height;
 }
 {{/sprites}}
 
@@ -37,14 +37,14 @@ const char kLess[] = R"(// Made with Tessaloom CSS Sprite Generator
 @sprite-sheet-height: {{sheet_height}}px;
 {{#sprites}}
 
-@{{class}}-x: {{offset_x}}px;
-@{{class}}-y: {{offset_y}}px;
-@{{class}}-width: {{width}}px;
-@{{class}}-height: {{height}}px;
-.{{class}}() {
-  background: url(@sprite-image) no-repeat @{{class}}-x @{{class}}-y;
-  width: @{{class}}-width;
-  height: @{{class}}-height;
+@{{ident}}-x: {{offset_x}}px;
+@{{ident}}-y: {{offset_y}}px;
+@{{ident}}-width: {{width}}px;
+@{{ident}}-height: {{height}}px;
+.{{ident}}() {
+  background: url(@sprite-image) no-repeat @{{ident}}-x @{{ident}}-y;
+  width: @{{ident}}-width;
+  height: @{{ident}}-height;
 }
 {{/sprites}}
 )";
@@ -55,14 +55,14 @@ $sprite-sheet-width = {{sheet_width}}px
 $sprite-sheet-height = {{sheet_height}}px
 {{#sprites}}
 
-${{class}}-x = {{offset_x}}px
-${{class}}-y = {{offset_y}}px
-${{class}}-width = {{width}}px
-${{class}}-height = {{height}}px
-{{class}}()
-  background url($sprite-image) no-repeat ${{class}}-x ${{class}}-y
-  width ${{class}}-width
-  height ${{class}}-height
+${{ident}}-x = {{offset_x}}px
+${{ident}}-y = {{offset_y}}px
+${{ident}}-width = {{width}}px
+${{ident}}-height = {{height}}px
+{{ident}}()
+  background url($sprite-image) no-repeat ${{ident}}-x ${{ident}}-y
+  width ${{ident}}-width
+  height ${{ident}}-height
 {{/sprites}}
 )";
 

@@ -83,6 +83,35 @@ TEST(DataFiles, StylusLiteral) {
               "  height $s-it\\'s-height\n");
 }
 
+// With state rules a hover sprite shares its base's class; its variables and mixin must not take
+// the base's names, or the later definitions would silently replace the base's.
+TEST(DataFiles, StateSpritesGetVariablesAndMixinsOfTheirOwn) {
+    SheetDocument doc;
+    doc.Class = "s-";
+    doc.MoveSprite(doc.AddSprite(RgbaImage(2, 2), "b.png", "b"), 0, 0);
+    doc.MoveSprite(doc.AddSprite(RgbaImage(2, 2), "bh.png", "b__hover"), 0, 2);
+    StylesheetOptions options;
+    options.stateRules = true;
+    const SheetModel model = BuildSheetModel(doc, options);
+    const struct {
+        DataFormat format;
+        const char* baseMixin;
+        const char* hoverMixin;
+    } cases[] = {
+        {DataFormat::Scss, "@mixin s-b {", "@mixin s-b-hover {"},
+        {DataFormat::Less, ".s-b() {", ".s-b-hover() {"},
+        {DataFormat::Stylus, "\ns-b()\n", "\ns-b-hover()\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = GenerateDataFile(c.format, model);
+        const std::size_t base = text.find(c.baseMixin);
+        ASSERT_NE(base, std::string::npos) << text;
+        EXPECT_EQ(text.find(c.baseMixin, base + 1), std::string::npos) << "defined twice:\n" << text;
+        EXPECT_NE(text.find(c.hoverMixin), std::string::npos) << text;
+        EXPECT_NE(text.find("-2px"), std::string::npos) << "the hover sprite's own offset\n" << text;
+    }
+}
+
 TEST(DataFiles, FrameHashJsonReadsBackAsTheDocument) {
     SheetDocument doc = TwoSprites();
     const std::string awkward = std::string("q\"\\\n\x01\x7F\xC3\xA9\xFF", 9) + std::string(1, '\0') + "end";
