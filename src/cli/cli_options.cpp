@@ -517,8 +517,8 @@ Examples:
       --webp-quality 85 --zip sprites.zip --palette 65-90 --dither off a.png b.png
   tessaloom-cli build --states --percent --cache-bust query --image-url auto \
       --css site/css/sprites.css --sheet-png site/img/sprite.png --retina \
-      --scss site/sprites.scss --less site/sprites.less --stylus site/sprites.styl \
-      --json site/sprites.json --template frames.mustache=site/frames.txt \
+      --scss site/sprites.scss --less site/sprites.less \
+      --stylus site/sprites.styl --json site/sprites.json --template frames.mustache=site/frames.txt \
       --package-image webp --zip site/sprites.zip icons/*.png
   tessaloom-cli build --retina-from-2x --zip sprites.zip icons-2x/*.png
   tessaloom-cli info sheet.tlp

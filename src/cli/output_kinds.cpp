@@ -144,7 +144,7 @@ const OutputKind kOutputKinds[] = {
              ExportSheetBmp(s.document, path, s.options.jpegQuality, s.options.background);
          }},
     {.name = "scss",
-     .help = "SCSS: a variable group and a mixin per sprite, and a map of all",
+     .help = "SCSS: variables and a mixin per sprite, and a map of all",
      .needsSprites = true,
      .writeOrder = 11,
      .textAt = [](OutputSource& s,
