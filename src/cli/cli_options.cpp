@@ -518,7 +518,8 @@ Examples:
   tessaloom-cli build --states --percent --cache-bust query --image-url auto \
       --css site/css/sprites.css --sheet-png site/img/sprite.png --retina \
       --scss site/sprites.scss --less site/sprites.less \
-      --stylus site/sprites.styl --json site/sprites.json --template frames.mustache=site/frames.txt \
+      --stylus site/sprites.styl --json site/sprites.json \
+      --template frames.mustache=site/frames.txt \
       --package-image webp --zip site/sprites.zip icons/*.png
   tessaloom-cli build --retina-from-2x --zip sprites.zip icons-2x/*.png
   tessaloom-cli info sheet.tlp
