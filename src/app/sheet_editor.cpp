@@ -166,6 +166,8 @@ void SheetEditor::NewSheet(const SheetProperties& chosen) {
     sheetStarted_ = true;
     document_.ClearSprites();
     document_.SetSettings(chosen.settings);
+    // The stylesheet choices belong to the project: a new sheet starts from the plain stylesheet.
+    document_.SetStylesheetSettings({});
     document_.ResizeSheet(SizeFieldValue(chosen.size.width), SizeFieldValue(chosen.size.height));
     document_.SetModified(wasModified);
     history_.Reset();

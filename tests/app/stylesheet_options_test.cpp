@@ -79,6 +79,11 @@ TEST_F(StylesheetOptionsTest, OkAppliesEveryChoiceAsOneStepThatUndoTakesBack) {
     EXPECT_TRUE(form->Document().Stylesheet().isDefault());
     form->RedoItem->trigger();
     EXPECT_EQ(form->Document().Stylesheet(), expected);
+
+    // A new sheet starts from the plain stylesheet.
+    if (form->Document().Modified) ui.questionAnswers.push_back(Answer::No);
+    StartNewSheet();
+    EXPECT_TRUE(form->Document().Stylesheet().isDefault());
 }
 
 TEST_F(StylesheetOptionsTest, WithTheAt2xSheetOnAddingTakesCompanionsBesideTheFiles) {
