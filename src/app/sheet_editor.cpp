@@ -8,6 +8,9 @@
 #include "codecs/image_decoder.h"
 #include "core/file_io.h"
 #include "document/add_sprites.h"
+#include "document/stylesheet_edit.h"
+#include "output/add_sprite_files.h"
+#include "output/styled_package.h"
 #include "output/zip_package.h"
 #include "packing/arrange_edit.h"
 #include "project/project_file.h"
@@ -153,7 +156,7 @@ void SheetEditor::ExportZipPackage() {
     request.confirmOverwrite = true;
     const std::optional<std::string> path = ui_.ChooseFileToSave(request);
     if (!path) return;
-    WriteZipPackage(document_, *path);
+    WriteDocumentZipPackage(document_, *path);
     history_.MarkSaved();
     setStatus(kStatusPrefix + FileNameOfPath(*path) + "/sprites.css");
 }
@@ -164,6 +167,8 @@ void SheetEditor::NewSheet(const SheetProperties& chosen) {
     sheetStarted_ = true;
     document_.ClearSprites();
     document_.SetSettings(chosen.settings);
+    // The stylesheet choices belong to the project: a new sheet starts from the plain stylesheet.
+    document_.SetStylesheetSettings({});
     document_.ResizeSheet(SizeFieldValue(chosen.size.width), SizeFieldValue(chosen.size.height));
     document_.SetModified(wasModified);
     history_.Reset();
@@ -186,6 +191,11 @@ void SheetEditor::ApplyProjectProperties(const SheetProperties& chosen) {
     history_.Do(std::make_unique<SheetPropertiesEdit>(before, document_.Settings(), after, chosen.settings));
 }
 
+void SheetEditor::ApplyStylesheetSettings(const StylesheetSettings& chosen) {
+    if (chosen == document_.Stylesheet()) return;
+    history_.Do(std::make_unique<StylesheetSettingsEdit>(document_.Stylesheet(), chosen));
+}
+
 // ---- adding and removing ------------------------------------------------------------------
 
 void SheetEditor::AddSprites() {
@@ -205,7 +215,7 @@ void SheetEditor::AddSprites() {
     if (listener_) listener_->LoadStarted();
     std::exception_ptr failure;
     try {
-        AddSpritesFromFiles(document_, *files, LoadImageFile, [this](std::size_t done, std::size_t total) {
+        AddSpriteFilesWithCompanions(document_, *files, [this](std::size_t done, std::size_t total) {
             if (listener_) listener_->LoadProgress(done, total);
         });
     } catch (...) {

@@ -78,6 +78,8 @@ public:
     // the dialog's fields reach.
     SheetSize SizeForDialog() const;
     void ApplyProjectProperties(const SheetProperties& chosen);
+    // Stylesheet Options confirmed: one step of the history, none when nothing changed.
+    void ApplyStylesheetSettings(const StylesheetSettings& chosen);
 
     void AddSprites();
     void RemoveSelected();

@@ -35,6 +35,7 @@
 #include "dialogs/guarded_command.h"
 #include "dialogs/load_form.h"
 #include "dialogs/new_form.h"
+#include "dialogs/stylesheet_form.h"
 #include "project/project_file.h"
 
 namespace tl {
@@ -129,6 +130,7 @@ void TMainForm::FormCreate() {
     SpritesBox = new TSpritesBox(editor_.Document(), ui_, setStatus, this);
     CodeBox = new TCodeBox(editor_.Document(), ui_, setStatus, this);
     NewBox = new TNewBox(this);
+    StylesheetBox = new TStylesheetBox(this);
     connect(NewBox, &TNewBox::gridRequested, this, [this] { RunCommand([this] { ConfigGridClick(); }); });
     LoadBox = new TLoadBox(this);
     AboutBox = new TAboutBox(
@@ -207,6 +209,8 @@ void TMainForm::buildMenus() {
     ProjectOptions = addCommand(EditMenu, "ProjectOptions", "&Project Properties", QKeySequence(Qt::Key_F2),
                                 AppIcon::Properties, [this] { ProjectOptionsClick(); });
     buildArrangeCommand();
+    StylesheetOptions = addCommand(EditMenu, "StylesheetOptions", "&Stylesheet Options...", QKeySequence(),
+                                   AppIcon::Code, [this] { StylesheetOptionsClick(); });
     EditMenu->addSeparator();
     MenuItem3 = addCommand(EditMenu, "MenuItem3", "Open Calculator", QKeySequence(), AppIcon::Calculator,
                            [this] { ui_.StartCalculator(); });

@@ -36,6 +36,7 @@ class TCodeBox;
 class TGridBox;
 class TLoadBox;
 class TNewBox;
+class TStylesheetBox;
 class TSpritesBox;
 
 // What the main window takes from its surroundings.
@@ -89,6 +90,7 @@ public:
     QAction* ConfigGrid;
     QAction* ProjectOptions;
     QAction* ArrangeSprites;
+    QAction* StylesheetOptions;
     QAction* MenuItem3;
     QAction* ZoomInItem;
     QAction* ZoomOutItem;
@@ -133,6 +135,7 @@ public:
     TSpritesBox* SpritesBox;
     TCodeBox* CodeBox;
     TNewBox* NewBox;
+    TStylesheetBox* StylesheetBox;
     TLoadBox* LoadBox;
     TAboutBox* AboutBox;
     TArrangeBox* ArrangeBox = nullptr;  // made at its first opening
@@ -168,6 +171,7 @@ private:
     void DelLayerClick();
     void ConfigGridClick();
     void ProjectOptionsClick();
+    void StylesheetOptionsClick();
     void OpenHelpClick();
     void InfoBntClick();
     void LayerListSelectItem(const QItemSelection& selected);
@@ -184,6 +188,7 @@ private:
     void SpriteMoved(int index) override;
     void SpritePinChanged(int index) override;
     void SpritesCleared() override;
+    void StylesheetChanged() override;
     void SheetResized() override;
     void SelectionChanged() override;
 

@@ -19,6 +19,7 @@
 #include "dialogs/grid_form.h"
 #include "dialogs/guarded_command.h"
 #include "dialogs/new_form.h"
+#include "dialogs/stylesheet_form.h"
 
 namespace tl {
 namespace {
@@ -47,6 +48,12 @@ void TMainForm::ProjectOptionsClick() {
     NewBox->ShowSize(editor_.SizeForDialog());
     if (ui_.RunModal(*NewBox) != QDialog::Accepted) return;
     editor_.ApplyProjectProperties(NewBox->Choice());
+}
+
+void TMainForm::StylesheetOptionsClick() {
+    StylesheetBox->Show(editor_.Document().Stylesheet());
+    if (ui_.RunModal(*StylesheetBox) != QDialog::Accepted) return;
+    editor_.ApplyStylesheetSettings(StylesheetBox->Choice());
 }
 
 void TMainForm::LoadPrjClick() {

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "app/app_settings.h"
+#include "app/class_clash_marks.h"
 #include "app/sheet_zone.h"
 #include "app/sprites_form.h"
 #include "dialogs/load_form.h"
@@ -34,6 +35,7 @@ void TMainForm::UpdateCommands() {
     ProjectOptions->setEnabled(state.sheetStarted);
     ArrangeSprites->setEnabled(state.hasSprites);
     KeepInPlace->setEnabled(state.spriteSelected);
+    StylesheetOptions->setEnabled(state.sheetStarted);
     LayerPanel->setVisible(state.sheetStarted);
     DelLayerItem->setEnabled(state.spriteSelected);
     DelLayer->setEnabled(state.spriteSelected);
@@ -75,6 +77,7 @@ void TMainForm::LoadProgress(std::size_t done, std::size_t total) { LoadBox->Set
 
 void TMainForm::LoadFinished() {
     LayerList->setUpdatesEnabled(true);
+    MarkClassClashes(*LayerList, editor_.Document());
     LoadBox->Finish();
 }
 
@@ -87,6 +90,8 @@ void TMainForm::SpriteAdded(int index) {
     auto* row = new QListWidgetItem(spriteIcon_, QString::fromStdString(document.Sprite(index).Name));
     row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     LayerList->insertItem(index, row);
+    // While files load the marks wait for the end, so a long load is not quadratic.
+    if (LayerList->updatesEnabled()) MarkClassClashes(*LayerList, document);
 }
 
 void TMainForm::SpriteRemoved(int index) {
@@ -97,11 +102,13 @@ void TMainForm::SpriteRemoved(int index) {
     const QSignalBlocker block(selection);
     delete LayerList->takeItem(index);
     selection->clear();
+    MarkClassClashes(*LayerList, editor_.Document());
 }
 
 void TMainForm::SpriteRenamed(int index) {
     const QString name = QString::fromStdString(editor_.Document().Sprite(index).Name);
     if (QListWidgetItem* row = LayerList->item(index)) row->setText(name);
+    MarkClassClashes(*LayerList, editor_.Document());
     // An undone rename shows in the field too; typing leaves the field (and its cursor) alone.
     if (editor_.Document().SelectedIndex() == index && NameBox->text() != name) {
         const QSignalBlocker block(NameBox);
@@ -114,6 +121,8 @@ void TMainForm::SpriteMoved(int index) {
 }
 
 void TMainForm::SpritesCleared() { LayerList->clear(); }
+
+void TMainForm::StylesheetChanged() { MarkClassClashes(*LayerList, editor_.Document()); }
 
 void TMainForm::SheetResized() {
     // The fields show the size as far as they can (a grown sheet may pass their 2048); the

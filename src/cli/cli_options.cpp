@@ -67,6 +67,10 @@ const std::vector<KnownOption>& Options() {
                                   {"--help", OptionKind::Flag, OptionScope::Anywhere},
                                   {"--version", OptionKind::Flag, OptionScope::Anywhere},
                               });
+        for (const StylesheetOptionName& style : StylesheetOptionNames()) {
+            all.push_back({std::string(style.name), style.takesValue ? OptionKind::Value : OptionKind::Flag,
+                           style.name == "--retina-from-2x" ? OptionScope::Build : OptionScope::Outputs});
+        }
         return all;
     }();
     return options;
@@ -167,9 +171,10 @@ void ApplyOption(CliOptions& options, const KnownOption& option, const std::stri
     ArrangeOptions& arrange = options.arrange;
     OutputOptions& out = options.outputs;
     const std::string_view name = option.name;
+    if (ApplyStylesheetArgument(out.style, name, value)) return;
     if (option.output) {
         if (value.empty()) throw UsageError(option.name + " needs a file name");
-        if (value == kStandardOutput && !option.output->text) {
+        if (value == kStandardOutput && !option.output->text && !option.output->textAt) {
             throw UsageError(option.name +
                              " cannot be written to standard output; name a file (./- for a file named -)");
         }
@@ -235,6 +240,20 @@ void CheckDistinctOutputFiles(const OutputOptions& out) {
                                  " name the same file " + Quoted(*first));
             }
         }
+        for (const TemplateOutput& rendered : out.style.templates) {
+            if (*first != kStandardOutput && SameSaveTarget(*first, rendered.outputPath)) {
+                throw UsageError("--" + std::string(kinds[i].name) + " and --template name the same file " +
+                                 Quoted(*first));
+            }
+        }
+    }
+    const std::vector<TemplateOutput>& templates = out.style.templates;
+    for (std::size_t i = 0; i < templates.size(); ++i) {
+        for (std::size_t j = i + 1; j < templates.size(); ++j) {
+            if (SameSaveTarget(templates[i].outputPath, templates[j].outputPath))
+                throw UsageError("two --template options name the same file " +
+                                 Quoted(templates[i].outputPath));
+        }
     }
 }
 
@@ -267,6 +286,7 @@ void CheckArrangement(CliOptions& options, const std::set<std::string_view>& giv
 void CheckCombination(CliOptions& options, const std::set<std::string_view>& given) {
     PrepareEachFolderOutputs(options);
     CheckArrangement(options, given);
+    CheckStylesheetArguments(options, given);
     OutputOptions& out = options.outputs;
     if (given.count("--png-level") && !out.file("png"))
         throw UsageError("--png-level is only used with --png");
@@ -413,7 +433,8 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
         if (option->scope == OptionScope::Outputs && options.command == Command::Info) {
             throw UsageError("info writes no files and takes no " + std::string(option->name));
         }
-        if (!given.insert(option->name).second) throw UsageError(option->name + " is given twice");
+        if (!given.insert(option->name).second && option->name != "--template")
+            throw UsageError(option->name + " is given twice");
 
         std::string value;
         if (option->kind == OptionKind::Flag) {
@@ -548,6 +569,13 @@ Examples:
       --share-identical sheet.tlp --css sheet.css
   tessaloom-cli build --sheet-png sheet.png --optimize --webp sheet.webp \
       --webp-quality 85 --zip sprites.zip --palette 65-90 --dither off a.png b.png
+  tessaloom-cli build --states --percent --cache-bust query --image-url auto \
+      --css site/css/sprites.css --sheet-png site/img/sprite.png --retina \
+      --scss site/sprites.scss --less site/sprites.less \
+      --stylus site/sprites.styl --json site/sprites.json \
+      --template frames.mustache=site/frames.txt \
+      --package-image webp --zip site/sprites.zip icons/*.png
+  tessaloom-cli build --retina-from-2x --zip sprites.zip icons-2x/*.png
   tessaloom-cli info sheet.tlp
   tessaloom-cli info --json sheet.tlp
   tessaloom-cli build --files-from list.txt --css sprites.css icons/
@@ -573,8 +601,8 @@ std::string OutputsHelp() {
 }  // namespace
 
 std::string HelpText() {
-    return std::string(kHelpBeforeOutputs) + OutputsHelp() + "\n" + PipelineOptionsHelp() +
-           std::string(kHelpAfterOutputs);
+    return std::string(kHelpBeforeOutputs) + std::string(StylesheetOptionsHelp()) + OutputsHelp() + "\n" +
+           PipelineOptionsHelp() + std::string(kHelpAfterOutputs);
 }
 
 }  // namespace tl::cli

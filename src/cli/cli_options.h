@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli/pipeline_options.h"
+#include "cli/stylesheet_arguments.h"
 #include "core/rgba_image.h"
 #include "output/sheet_image_form.h"
 #include "packing/pack_options.h"
@@ -47,8 +48,9 @@ struct OutputOptions {
     std::optional<int> webpQuality;  // lossy WebP; lossless without it
     // The ZIP package's entry time (SOURCE_DATE_EPOCH), set by the runner; the clock without it.
     std::optional<std::int64_t> zipEntryTime;
+    StylesheetArguments style;  // the stylesheet's choices, and users' templates
 
-    bool any() const { return !files.empty(); }
+    bool any() const { return !files.empty() || !style.templates.empty(); }
     // The file asked for with --KIND, or null.
     const std::string* file(std::string_view kind) const {
         const auto found = files.find(kind);

@@ -26,11 +26,16 @@
 #include "core/safe_save.h"
 #include "core/source_date_epoch.h"
 #include "document/add_sprites.h"
+#include "output/class_clashes.h"
+#include "output/retina_files.h"
+#include "output/sheet_template.h"
+#include "output/stylesheet.h"
 #include "output/text_size_limit.h"
 #include "packing/sheet_packing.h"
 #include "project/byte_stream.h"
 #include "project/pak_archive.h"
 #include "project/project_file.h"
+#include "render/retina_sheet.h"
 
 namespace tl::cli {
 namespace {
@@ -43,7 +48,26 @@ constexpr std::size_t kProgressBarMinImages = 9;
 // The files are decoded on every core ahead of time; the document then takes them one by one,
 // in order, through the same call the desktop uses, so names, placement and growth, and the
 // stop at the first unreadable file, are the same.
-void AddImages(SheetDocument& document, const std::vector<std::string>& paths, const Console& console) {
+void AddImages(SheetDocument& document, const std::vector<std::string>& listed,
+               const StylesheetArguments& style, const Console& console) {
+    // With --retina the @2x files ride along with their sprites: decoded with them, added with
+    // them, never sprites of their own.
+    std::vector<std::string> paths = listed;
+    std::vector<std::string> companionPaths;
+    if (style.retina) {
+        paths.clear();
+        for (const SpriteFile& file : PairCompanionFiles(listed, [](const std::string& path) {
+                 std::error_code error;
+                 return std::filesystem::is_regular_file(path, error);
+             })) {
+            paths.push_back(file.path);
+            companionPaths.push_back(file.companionPath);
+        }
+    }
+    const std::size_t spriteCount = paths.size();
+    for (const std::string& companion : companionPaths) {
+        if (!companion.empty()) paths.push_back(companion);
+    }
     const std::size_t count = paths.size();
     std::optional<ProgressBar> bar;
     if (console.errIsTerminal && count >= kProgressBarMinImages) bar.emplace(console.err, count);
@@ -71,12 +95,39 @@ void AddImages(SheetDocument& document, const std::vector<std::string>& paths, c
     });
     if (bar) bar->Clear();
 
-    std::size_t next = 0;
-    AddSpritesFromFiles(document, paths, [&](const std::string&) {
-        const std::size_t i = next++;
+    // Where each sprite's companion sits among the decoded files.
+    std::vector<std::size_t> companionAt(spriteCount, count);
+    for (std::size_t i = 0, next = spriteCount; i < companionPaths.size(); ++i) {
+        if (!companionPaths[i].empty()) companionAt[i] = next++;
+    }
+    const auto take = [&](std::size_t i) {
         if (failures[i]) std::rethrow_exception(failures[i]);
         return std::move(images[i]);
-    });
+    };
+    std::vector<RgbaImage> drawnAt2x(style.retinaFrom2x ? spriteCount : 0);
+    std::size_t next = 0;
+    const std::vector<std::string> spritePaths(paths.begin(), paths.begin() + std::ptrdiff_t(spriteCount));
+    AddSpritesFromFiles(
+        document, spritePaths,
+        [&](const std::string& path) {
+            const std::size_t i = next++;
+            if (!style.retinaFrom2x) return take(i);
+            drawnAt2x[i] = take(i);
+            return HalveImage(drawnAt2x[i], path);
+        },
+        {},
+        [&](std::size_t i, const std::string& path, const RgbaImage& image) {
+            SpriteCompanion companion;
+            if (style.retinaFrom2x) {
+                companion = {std::move(drawnAt2x[i]), FileNameOfPath(path)};
+            } else if (companionAt[i] < count) {
+                const std::string& companionPath = paths[companionAt[i]];
+                RgbaImage picture = take(companionAt[i]);
+                CheckCompanionSize(image, path, picture, companionPath);
+                companion = {std::move(picture), FileNameOfPath(companionPath)};
+            }
+            return companion;
+        });
 }
 
 // Outputs that are made from the stylesheet or the page, which a sheet without sprites has not.
@@ -85,6 +136,7 @@ std::vector<std::string> OutputsNeedingSprites(const OutputOptions& outputs) {
     for (const OutputKind* kind : OutputKindsInWriteOrder()) {
         if (kind->needsSprites && outputs.file(kind->name)) names.push_back("--" + std::string(kind->name));
     }
+    if (!outputs.style.templates.empty()) names.push_back("--template");
     return names;
 }
 
@@ -136,6 +188,53 @@ void Arrange(SheetDocument& document, const ArrangeOptions& arrange) {
 }
 
 namespace {
+std::string TextOf(const OutputKind& kind, OutputSource& source, const std::string& file) {
+    return kind.text ? kind.text(source) : kind.textAt(source, file);
+}
+
+// Users' templates are read and parsed before anything is written, so that one that does not
+// parse leaves every target as it was.
+std::vector<SheetTemplate> ReadTemplates(const std::vector<TemplateOutput>& outputs) {
+    std::vector<SheetTemplate> templates;
+    for (const TemplateOutput& output : outputs) {
+        const Bytes text = ReadFileBytes(output.templatePath);
+        templates.emplace_back(std::string(text.begin(), text.end()), output.templatePath);
+    }
+    return templates;
+}
+
+// A sprite's name as a warning quotes it: cut short, since a name may be very long.
+std::string QuotedName(const std::string& name) {
+    constexpr std::size_t kShown = 40;
+    return "\"" + (name.size() <= kShown ? name : name.substr(0, kShown) + "...") + "\"";
+}
+
+// Sprites whose rules select the same thing: the later rule hides the earlier one, which the
+// run does not stop for but the user should hear about. A long list is cut short.
+void WarnOfClassClashes(const SheetDocument& document, const OutputOptions& outputs, const Console& console) {
+    if (OutputsNeedingSprites(outputs).empty()) return;
+    constexpr std::size_t kGroupsShown = 10, kSpritesShown = 5;
+    const bool stateRules = document.Stylesheet().stateRules;
+    const std::vector<std::vector<int>> groups = FindClassClashes(document, stateRules);
+    for (std::size_t g = 0; g < groups.size() && g < kGroupsShown; ++g) {
+        const std::vector<int>& group = groups[g];
+        std::string names;
+        for (std::size_t i = 0; i < group.size() && i < kSpritesShown; ++i) {
+            if (i > 0) names += ", ";
+            names += std::to_string(group[i]) + " " + QuotedName(document.Sprite(group[i]).Name);
+        }
+        if (group.size() > kSpritesShown)
+            names += " and " + std::to_string(group.size() - kSpritesShown) + " more";
+        std::string selector = SpriteSelector(document, group.front(), stateRules);
+        if (selector.size() > 60) selector = selector.substr(0, 60) + "...";
+        console.err << "tessaloom-cli: warning: sprites " << names << " have the same selector " << selector
+                    << "; only the last rule takes effect\n";
+    }
+    if (groups.size() > kGroupsShown) {
+        console.err << "tessaloom-cli: warning: " << groups.size() - kGroupsShown
+                    << " more groups of sprites share a selector\n";
+    }
+}
 
 int ReportError(const Console& console, const std::string& message, int status) {
     console.err << "tessaloom-cli: " << message << "\n";
@@ -171,10 +270,15 @@ void ApplyGivenSheetOptions(SheetDocument& document, const SheetOptions& sheet,
 }
 
 SheetDocument BuildSheet(const SheetOptions& sheet, const std::vector<std::string>& images,
-                         const Console& console) {
+                         const Console& console, const StylesheetArguments& style) {
     SheetDocument document = NewSheet(sheet);
-    AddImages(document, images, console);
+    AddImages(document, images, style, console);
     return document;
+}
+
+// Lays the run's stylesheet options over what the sheet stores.
+void PrepareStylesheet(SheetDocument& document, const OutputOptions& outputs) {
+    document.SetStylesheetSettings(WithArguments(document.Stylesheet(), outputs.style));
 }
 
 SheetDocument OpenProject(const std::string& path) {
@@ -216,16 +320,21 @@ void StageOutputsOf(OutputSource& source) {
     }
     for (const std::string& folder : folders) RemoveStaleTemporaries(folder);
 
+    const std::vector<SheetTemplate> templates = ReadTemplates(outputs.style.templates);
     for (const OutputKind* kind : OutputKindsInWriteOrder()) {
         const std::string* file = outputs.file(kind->name);
         if (!file || *file == kStandardOutput) continue;
         NamingTheFile(*file, [&] {
-            if (kind->text) {
-                WriteFileAtomically(*file, kind->text(source));
+            if (kind->text || kind->textAt) {
+                WriteFileAtomically(*file, TextOf(*kind, source, *file));
             } else {
                 kind->write(source, *file);
             }
         });
+    }
+    for (std::size_t i = 0; i < templates.size(); ++i) {
+        const std::string& file = outputs.style.templates[i].outputPath;
+        NamingTheFile(file, [&] { WriteFileAtomically(file, templates[i].render(source.ModelAt(file))); });
     }
 }
 
@@ -247,7 +356,7 @@ void WriteOutputs(const SheetDocument& document, const OutputOptions& outputs, s
 
     for (const OutputKind* kind : OutputKindsInWriteOrder()) {
         const std::string* file = outputs.file(kind->name);
-        if (file && *file == kStandardOutput) *standardOutput << kind->text(source);
+        if (file && *file == kStandardOutput) *standardOutput << TextOf(*kind, source, *file);
     }
 }
 
@@ -293,9 +402,11 @@ int RunCommandLine(const std::vector<std::string>& args, const Console& console)
                 if (options.pipeline.watch) return RunWatch(options, console);
                 const std::vector<std::string> images = CollectImageInputs(
                     options.images, options.pipeline.filesFrom, console.in ? *console.in : std::cin);
-                SheetDocument document = BuildSheet(options.sheet, images, console);
+                SheetDocument document = BuildSheet(options.sheet, images, console, options.outputs.style);
                 if (options.arrange.usePacker) Arrange(document, options.arrange);
+                PrepareStylesheet(document, options.outputs);
                 WriteOutputs(document, options.outputs, &console.out);
+                WarnOfClassClashes(document, options.outputs, console);
                 break;
             }
             case Command::Pack: {
@@ -303,15 +414,21 @@ int RunCommandLine(const std::vector<std::string>& args, const Console& console)
                 options.outputs.zipEntryTime = SourceDateEpoch();
                 SheetDocument document = OpenProject(options.projectPath);
                 NamingTheFile(options.projectPath, [&] { Arrange(document, options.arrange); });
+                PrepareStylesheet(document, options.outputs);
                 WriteOutputs(document, options.outputs, &console.out);
+                WarnOfClassClashes(document, options.outputs, console);
                 break;
             }
-            case Command::Render:
+            case Command::Render: {
                 ResolveOutputTargets(options.outputs);
                 options.outputs.zipEntryTime = SourceDateEpoch();
                 if (options.pipeline.watch) return RunWatch(options, console);
-                WriteOutputs(OpenProject(options.projectPath), options.outputs, &console.out);
+                SheetDocument document = OpenProject(options.projectPath);
+                PrepareStylesheet(document, options.outputs);
+                WriteOutputs(document, options.outputs, &console.out);
+                WarnOfClassClashes(document, options.outputs, console);
                 break;
+            }
             case Command::Update: {
                 ResolveOutputTargets(options.outputs);
                 options.outputs.zipEntryTime = SourceDateEpoch();
@@ -320,7 +437,9 @@ int RunCommandLine(const std::vector<std::string>& args, const Console& console)
                 SheetDocument document = OpenProject(options.projectPath);
                 ApplyGivenSheetOptions(document, options.sheet, options.pipeline.sheetOptionsGiven);
                 UpdateProjectSprites(document, images, options.pipeline.removeNames, LoadImageFile);
+                PrepareStylesheet(document, options.outputs);
                 WriteOutputs(document, options.outputs, &console.out);
+                WarnOfClassClashes(document, options.outputs, console);
                 break;
             }
             case Command::Info: {

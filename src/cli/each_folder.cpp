@@ -45,7 +45,8 @@ void BuildEachFolder(const CliOptions& options, const Console& console) {
         OutputOptions outputs = options.outputs;
         for (auto& [kind, file] : outputs.files) file = EachFolderOutputFile(pipeline.outDir, name, kind);
         const std::string folder = (fs::path(pipeline.eachFolder) / name).string();
-        SheetDocument document = BuildSheet(options.sheet, ImageFilesInFolder(folder), console);
+        SheetDocument document =
+            BuildSheet(options.sheet, ImageFilesInFolder(folder), console, options.outputs.style);
         if (options.arrange.usePacker) Arrange(document, options.arrange);
         StageOutputs(document, outputs);
     }

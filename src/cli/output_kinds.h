@@ -7,6 +7,8 @@
 
 #include "cli/cli_options.h"
 #include "document/sheet_document.h"
+#include "output/sheet_model.h"
+#include "output/styled_package.h"
 
 namespace tl::cli {
 
@@ -19,11 +21,22 @@ public:
 
     const SheetDocument& document;
     const OutputOptions& options;
-    // The stylesheet in the code window's form (CR LF lines).
+    // The stylesheet in the code window's form (CR LF lines), as written at --css FILE (or
+    // --css-gz FILE without it).
     const std::string& StylesheetText();
+    // The same written at path, which matters only to --image-url auto.
+    std::string StylesheetTextAt(const std::string& path);
+    // The stylesheet options of a stylesheet or data file written at path.
+    StylesheetOptions StyleAt(const std::string& path);
+    SheetModel ModelAt(const std::string& path);
+    // The package's images under the document's stylesheet settings, encoded on first use.
+    const PackageImages& Images();
 
 private:
+    std::string ImageAddressAt(const std::string& path) const;
+
     std::optional<std::string> stylesheet_;
+    std::optional<PackageImages> images_;
 };
 
 // One kind of file the tool writes. The option parser, its checks, --help and the runner all walk
@@ -43,6 +56,8 @@ struct OutputKind {
     void (*write)(OutputSource& source, const std::string& path) = nullptr;
     // For the text outputs instead of write: the text, which "-" sends to standard output.
     std::string (*text)(OutputSource& source) = nullptr;
+    // The same for a text that depends on where it is written (an address relative to it).
+    std::string (*textAt)(OutputSource& source, const std::string& path) = nullptr;
 };
 
 // Every output kind, in the order of --help.

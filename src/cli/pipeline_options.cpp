@@ -161,6 +161,11 @@ void CheckPipelineOptions(CliOptions& options, const std::set<std::string_view>&
                 throw UsageError("--watch writes files again and again; --" + kind +
                                  " cannot go to standard output");
         }
+        // A watched build decodes its pictures alone; companions are read only by a plain build.
+        if (options.command == Command::Build && (given.count("--retina") || given.count("--retina-from-2x")))
+            throw UsageError(
+                "--watch cannot go with --retina or --retina-from-2x in build; build once, or watch a "
+                "project with render");
     }
     if (options.command == Command::Update) {
         if (options.projectPath.empty()) throw UsageError("update needs a project file");

@@ -109,7 +109,9 @@ void WatchedBuild::Forget(const std::vector<std::string>& paths) {
 
 RebuildSummary WatchedBuild::Rebuild() {
     if (options_.command == Command::Render) {
-        WriteOutputs(OpenProject(options_.projectPath), options_.outputs);
+        SheetDocument document = OpenProject(options_.projectPath);
+        PrepareStylesheet(document, options_.outputs);
+        WriteOutputs(document, options_.outputs);
         return {};
     }
     const std::vector<std::string> images =
@@ -154,6 +156,7 @@ RebuildSummary WatchedBuild::Rebuild() {
     std::size_t next = 0;
     AddSpritesFromFiles(document, images, [&](const std::string&) { return pictures_.at(keys[next++]); });
     if (options_.arrange.usePacker) Arrange(document, options_.arrange);
+    PrepareStylesheet(document, options_.outputs);
     WriteOutputs(document, options_.outputs);
     return {images.size(), missing.size()};
 }

@@ -24,6 +24,7 @@
 #include "output/gzip_stylesheet.h"
 #include "output/page.h"
 #include "output/sheet_image_file.h"
+#include "output/styled_package.h"
 #include "output/stylesheet.h"
 #include "output/text_form.h"
 #include "output/text_size_limit.h"
@@ -181,7 +182,7 @@ void TCodeBox::Open() {
     // Refused before anything is generated: a long prefix over many sprites could ask for gigabytes.
     CheckStylesheetSize(document_);
     CheckPageSize(document_);
-    SetBoxText(CodeMemo, ToCodeBoxText(LinesToText(GenerateCSS(document_))));
+    SetBoxText(CodeMemo, ToCodeBoxText(LinesToText(GenerateStyledCSS(document_))));
     SetBoxText(HTMLMemo, ToCodeBoxText(LinesToText(GenerateHTML(document_))));
     Zone->resize(document_.ZoneW(), document_.ZoneH());
     previewImage_ = RgbaImage();  // the previous opening's image goes before the new one is built

@@ -19,6 +19,8 @@ public:
     virtual void SheetResized() {}
     virtual void SelectionChanged() {}
     virtual void SettingsChanged() {}
+    // The stylesheet choices or a sprite's @2x picture.
+    virtual void StylesheetChanged() {}
     virtual void ModifiedChanged() {}
 };
 

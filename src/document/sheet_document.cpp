@@ -77,6 +77,21 @@ void SheetDocument::SetSpritePinned(int index, bool pinned) {
     notify([index](DocumentObserver& o) { o.SpritePinChanged(index); });
 }
 
+void SheetDocument::SetSpriteCompanion(int index, RgbaImage companion, std::string companionName) {
+    SpriteLayer& s = mutableSprite(index);
+    s.Companion = std::move(companion);
+    s.CompanionName = s.Companion.empty() ? std::string() : std::move(companionName);
+    markModified();
+    notify([](DocumentObserver& o) { o.StylesheetChanged(); });
+}
+
+void SheetDocument::SetStylesheetSettings(StylesheetSettings settings) {
+    if (settings == stylesheet_) return;
+    stylesheet_ = std::move(settings);
+    markModified();
+    notify([](DocumentObserver& o) { o.StylesheetChanged(); });
+}
+
 void SheetDocument::ResizeSheet(std::int32_t width, std::int32_t height) {
     if (width == zoneW_ && height == zoneH_) return;
     zoneW_ = width;

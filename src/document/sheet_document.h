@@ -8,6 +8,7 @@
 #include "document/document_observer.h"
 #include "document/sheet_settings.h"
 #include "document/sprite_layer.h"
+#include "document/stylesheet_settings.h"
 
 namespace tl {
 
@@ -39,6 +40,7 @@ public:
     int SpriteCount() const { return static_cast<int>(sprites_.size()); }
     std::optional<int> SelectedIndex() const { return selected_; }
     SheetSettings Settings() const { return {Pad, Class, CSS, Vertical}; }
+    const StylesheetSettings& Stylesheet() const { return stylesheet_; }
 
     // Appends a sprite at (0, 0) and returns its index, the last one.
     int AddSprite(RgbaImage image, std::string imageName, std::string name);
@@ -52,6 +54,10 @@ public:
     void RenameSprite(int index, std::string name);
     void MoveSprite(int index, std::int32_t x, std::int32_t y);
     void SetSpritePinned(int index, bool pinned);
+    // Gives a sprite its @2x picture (an empty image takes it away). The caller has checked
+    // that it is twice the sprite's size.
+    void SetSpriteCompanion(int index, RgbaImage companion, std::string companionName);
+    void SetStylesheetSettings(StylesheetSettings settings);
     // Never moves, scales or crops a sprite.
     void ResizeSheet(std::int32_t width, std::int32_t height);
     // Also ends ShareIdenticalPictures, which belonged to the sprites' packing: a new sheet
@@ -74,6 +80,7 @@ private:
     std::int32_t zoneH_ = 512;
     std::vector<SpriteLayer> sprites_;
     std::optional<int> selected_;
+    StylesheetSettings stylesheet_;
     std::vector<DocumentObserver*> observers_;
 };
 

@@ -15,6 +15,12 @@ struct SpriteLayer {
     std::int32_t X = 0;     // top-left corner on the sheet; may lie outside it
     std::int32_t Y = 0;
     bool Pinned = false;  // placed by hand: packing leaves it where it is
+    // The picture at twice the size for the @2x sheet, and its file name (its entry name in a
+    // project file); both empty when the sprite has none and is drawn doubled.
+    RgbaImage Companion{};
+    std::string CompanionName{};
+
+    bool hasCompanion() const { return !Companion.empty(); }
 
     int width() const { return Image.width(); }
     int height() const { return Image.height(); }

@@ -13,14 +13,14 @@ $sprite-sheet-width: {{sheet_width}}px;
 $sprite-sheet-height: {{sheet_height}}px;
 {{#sprites}}
 
-${{class}}-x: {{offset_x}}px;
-${{class}}-y: {{offset_y}}px;
-${{class}}-width: {{width}}px;
-${{class}}-height: {{height}}px;
-@mixin {{class}} {
-  background: url($sprite-image) no-repeat ${{class}}-x ${{class}}-y;
-  width: ${{class}}-width;
-  height: ${{class}}-height;
+${{ident}}-x: {{offset_x}}px;
+${{ident}}-y: {{offset_y}}px;
+${{ident}}-width: {{width}}px;
+${{ident}}-height: {{height}}px;
+@mixin {{ident}} {
+  background: url($sprite-image) no-repeat ${{ident}}-x ${{ident}}-y;
+  width: ${{ident}}-width;
+  height: ${{ident}}-height;
 }
 {{/sprites}}
 
@@ -37,14 +37,14 @@ const char kLess[] = R"(// Made with Tessaloom CSS Sprite Generator
 @sprite-sheet-height: {{sheet_height}}px;
 {{#sprites}}
 
-@{{class}}-x: {{offset_x}}px;
-@{{class}}-y: {{offset_y}}px;
-@{{class}}-width: {{width}}px;
-@{{class}}-height: {{height}}px;
-.{{class}}() {
-  background: url(@sprite-image) no-repeat @{{class}}-x @{{class}}-y;
-  width: @{{class}}-width;
-  height: @{{class}}-height;
+@{{ident}}-x: {{offset_x}}px;
+@{{ident}}-y: {{offset_y}}px;
+@{{ident}}-width: {{width}}px;
+@{{ident}}-height: {{height}}px;
+.{{ident}}() {
+  background: url(@sprite-image) no-repeat @{{ident}}-x @{{ident}}-y;
+  width: @{{ident}}-width;
+  height: @{{ident}}-height;
 }
 {{/sprites}}
 )";
@@ -55,14 +55,14 @@ $sprite-sheet-width = {{sheet_width}}px
 $sprite-sheet-height = {{sheet_height}}px
 {{#sprites}}
 
-${{class}}-x = {{offset_x}}px
-${{class}}-y = {{offset_y}}px
-${{class}}-width = {{width}}px
-${{class}}-height = {{height}}px
-{{class}}()
-  background url($sprite-image) no-repeat ${{class}}-x ${{class}}-y
-  width ${{class}}-width
-  height ${{class}}-height
+${{ident}}-x = {{offset_x}}px
+${{ident}}-y = {{offset_y}}px
+${{ident}}-width = {{width}}px
+${{ident}}-height = {{height}}px
+{{ident}}()
+  background url($sprite-image) no-repeat ${{ident}}-x ${{ident}}-y
+  width ${{ident}}-width
+  height ${{ident}}-height
 {{/sprites}}
 )";
 
@@ -94,17 +94,56 @@ const std::string& BuiltInTemplate(DataFormat format) {
     return none;
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 sequence at the start of bytes, or 0 when there is none
+// (a stray continuation byte, an overlong form, a surrogate, a code point past U+10FFFF, or a
+// sequence cut short).
+std::size_t Utf8SequenceLength(std::string_view bytes) {
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = at(0);
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length || at(1) < low || at(1) > high) return 0;
+    for (std::size_t i = 2; i < length; ++i) {
+        if (at(i) < 0x80 || at(i) > 0xBF) return 0;
+    }
+    return length;
+}
+
+}  // namespace
+
 std::string BytesAsJsonText(const std::string& bytes) {
     std::string text;
     text.reserve(bytes.size());
-    for (const char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
+    const std::string_view all = bytes;
+    for (std::size_t i = 0; i < all.size();) {
+        const auto c = static_cast<unsigned char>(all[i]);
         if (c < 0x80) {
-            text += ch;
-        } else {
-            text += static_cast<char>(0xC0 | (c >> 6));
-            text += static_cast<char>(0x80 | (c & 0x3F));
+            text += all[i++];
+            continue;
         }
+        if (const std::size_t length = Utf8SequenceLength(all.substr(i))) {
+            text.append(all.substr(i, length));
+            i += length;
+            continue;
+        }
+        text += static_cast<char>(0xC0 | (c >> 6));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+        ++i;
     }
     return text;
 }

@@ -22,12 +22,13 @@ const std::string& BuiltInTemplate(DataFormat format);
 
 // { "frames": { NAME: { "frame": {x,y,w,h}, "rotated", "trimmed", "spriteSourceSize",
 // "sourceSize" }, ... }, "meta": { "app", "image", "size", "scale", "format" } }, frames in list
-// order. Names are byte strings: every byte from 128 to 255 becomes the character U+0080 to
-// U+00FF, so any name survives the trip; a name used twice keeps the later sprite, as the
-// stylesheet's later rule wins.
+// order. Names are byte strings, as file names give them: well-formed UTF-8 stays that text (what
+// game frameworks look names up by), and only a byte outside it becomes the character U+0080 to
+// U+00FF, so that no name is refused or loses a byte. A name used twice keeps the later sprite, as
+// the stylesheet's later rule wins.
 std::string GenerateFrameHashJson(const SheetModel& sheet);
 
-// The JSON string of a byte string under that rule.
+// The JSON text (UTF-8) of a byte string under that rule.
 std::string BytesAsJsonText(const std::string& bytes);
 
 }  // namespace tl

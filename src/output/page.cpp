@@ -34,6 +34,14 @@ std::string EscapedForAttribute(const std::string& text) {
 }  // namespace
 
 std::vector<std::string> GenerateHTML(const SheetDocument& document) {
+    return GenerateHTML(document, "sprite.png");
+}
+
+std::vector<std::string> GenerateHTML(const SheetDocument& document, const std::string& imageAddress) {
+    // Inside the style element a "<" could start "</style>"; CSS reads its escape as the same character.
+    std::string address;
+    for (const char c : CssStringBody(imageAddress))
+        address += c == '<' ? std::string("\\3c ") : std::string(1, c);
     std::vector<std::string> lines = {
         "<!DOCTYPE html PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\" ",
         "\"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\">",
@@ -43,7 +51,7 @@ std::vector<std::string> GenerateHTML(const SheetDocument& document) {
         "  <title>Tessaloom Generated Page</title>",
         "  <style type=\"text/css\">",
         "    div {",
-        "        background: url('sprite.png');",
+        "        background: url('" + address + "');",
         "    }",
         "  </style>",
         "</head>",

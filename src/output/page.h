@@ -11,4 +11,8 @@ namespace tl {
 // is "sprite.png" shifted to that sprite. Works for any number of sprites, none included.
 std::vector<std::string> GenerateHTML(const SheetDocument& document);
 
+// The same page showing the sheet at imageAddress (a package's own image name, such as
+// "sprite.webp" or "sprite.HASH.png"); "sprite.png" gives exactly the page above.
+std::vector<std::string> GenerateHTML(const SheetDocument& document, const std::string& imageAddress);
+
 }  // namespace tl

@@ -80,6 +80,7 @@ mustache::data SpriteData(const SpriteModel& s, std::size_t index, std::size_t c
     d.set("name_css", Text(CssStringBody(s.name)));
     d.set("image_name", Text(s.imageName));
     d.set("class", Text(s.className));
+    d.set("ident", Text(s.state.empty() ? s.className : s.className + "-" + s.state));
     d.set("selector", Text(s.selector));
     d.set("state", Text(s.state));
     d.set("x", Number(s.x));

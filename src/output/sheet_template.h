@@ -11,7 +11,8 @@ namespace tl {
 // rather than HTML. The names a template sees:
 //   image, image_css, image_2x, image_2x_css, retina (true with an @2x sheet), hash,
 //   prefix, sheet_width, sheet_height, sprites (a list), count;
-//   in each sprite: name, name_css, image_name, class, selector, state, x, y, width, height,
+//   in each sprite: name, name_css, image_name, class, ident (class, and "-" and the state for a
+//   state sprite, so that variables and mixins stay apart), selector, state, x, y, width, height,
 //   offset_x, offset_y, percent_x, percent_y, percent_width, percent_height, index, first, last.
 // The *_css values are escaped for use inside a quoted CSS, SCSS, LESS or Stylus string.
 class SheetTemplate {

@@ -2,14 +2,9 @@
 
 #include <string>
 
-namespace tl {
+#include "document/stylesheet_settings.h"
 
-// Where the sheet's content hash goes in its address, so that browsers fetch a changed sheet.
-enum class CacheBust {
-    None,
-    Query,  // "sprite.png?v=HASH"
-    Name,   // "sprite.HASH.png"; the package's entry is named the same
-};
+namespace tl {
 
 // The choices of the stylesheet beyond today's. The defaults give today's stylesheet byte for
 // byte.

@@ -1,6 +1,7 @@
 #include "project/project_document.h"
 
 #include "core/error.h"
+#include "project/stylesheet_element.h"
 
 namespace tl {
 
@@ -20,6 +21,7 @@ void BuildProjectDocument(TAdSimpleXML& xml, const SheetDocument& document) {
         layer.AddAttribute("Y", std::to_string(sprite.Y));
         layer.AddAttribute("ID", sprite.Name);
         if (sprite.Pinned) layer.AddAttribute("Pinned", "-1");
+        if (sprite.hasCompanion()) layer.AddAttribute("Companion", sprite.CompanionName);
     }
     TAdSimpleXMLElemClassic& options = xml.Root.AddChild("Options");
     options.AddChild("ZoneW", std::to_string(document.ZoneW()));
@@ -29,6 +31,7 @@ void BuildProjectDocument(TAdSimpleXML& xml, const SheetDocument& document) {
     options.AddChild("Class", document.Class);
     options.AddChild("Vertical", document.Vertical ? "-1" : "0");
     if (document.ShareIdenticalPictures) options.AddChild("ShareIdenticalPictures", "-1");
+    if (!document.Stylesheet().isDefault()) WriteStylesheetElement(options, document.Stylesheet());
 }
 
 std::string DescriptionFrameOf(TAdSimpleXML&& xml) {
@@ -84,6 +87,9 @@ ProjectDescription ReadProjectDescription(const TAdSimpleXML& xml) {
     if (const TAdSimpleXMLElem* share = options.ChildNamed("ShareIdenticalPictures")) {
         result.ShareIdenticalPictures = share->BoolValue();
     }
+    if (const TAdSimpleXMLElem* stylesheet = options.ChildNamed("Stylesheet")) {
+        result.Stylesheet = ReadStylesheetElement(*stylesheet);
+    }
 
     result.Sprites.reserve(layers.Items.size());
     for (std::size_t i = 0; i < layers.Items.size(); ++i) {
@@ -95,6 +101,9 @@ ProjectDescription ReadProjectDescription(const TAdSimpleXML& xml) {
         sprite.Name = RequiredAttribute(layer, i, "ID").Value;
         if (const TAdSimpleXMLProp* pinned = layer.AttributeNamed("Pinned")) {
             sprite.Pinned = pinned->BoolValue();
+        }
+        if (const TAdSimpleXMLProp* companion = layer.AttributeNamed("Companion")) {
+            sprite.CompanionName = companion->Value;
         }
         result.Sprites.push_back(std::move(sprite));
     }

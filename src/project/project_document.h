@@ -17,6 +17,8 @@ std::string ProjectImageName(const SpriteLayer& sprite, int index);
 // ID and the image name as text) and "Options" (ZoneW, ZoneH, Pad, CSS, Class, Vertical).
 // A pinned sprite also gets Pinned="-1", and a sheet that shares identical pictures the option
 // ShareIdenticalPictures "-1": readers that look things up by name skip both.
+// A sprite with an @2x picture gets Companion="ENTRY", and stylesheet settings other than the
+// defaults go into Options as one "Stylesheet" element; neither is written otherwise.
 // The prolog and the root's name and attributes are the document's DescriptionFrame when it has
 // one, and otherwise are left as they are.
 void BuildProjectDocument(TAdSimpleXML& xml, const SheetDocument& document);
@@ -34,6 +36,7 @@ struct ProjectDescription {
         std::int32_t X = 0;
         std::int32_t Y = 0;
         bool Pinned = false;
+        std::string CompanionName;  // its @2x picture's entry, or empty
     };
     std::int32_t ZoneW = 0;
     std::int32_t ZoneH = 0;
@@ -42,6 +45,7 @@ struct ProjectDescription {
     std::string Class;
     bool Vertical = true;
     bool ShareIdenticalPictures = false;
+    StylesheetSettings Stylesheet;
     std::vector<Sprite> Sprites;
 };
 

@@ -60,6 +60,17 @@ Bytes BuildProjectArchive(const SheetDocument& document) {
         names.push_back(ProjectImageName(document.Sprite(index), index));
     }
     for (std::size_t i = 0; i < images.size(); ++i) entries.push_back(PakEntry{names[i], "", images[i]});
+    // @2x pictures come after every sprite's image, so that a reader that takes the entries of a
+    // name in turn gives the sprites theirs first; today's reader never asks for them.
+    std::vector<Bytes> companions;
+    for (const SpriteLayer& sprite : document.Sprites()) {
+        if (sprite.hasCompanion()) companions.push_back(EncodePng(sprite.Companion));
+    }
+    std::size_t nextCompanion = 0;
+    for (const SpriteLayer& sprite : document.Sprites()) {
+        if (sprite.hasCompanion())
+            entries.push_back(PakEntry{sprite.CompanionName, "", companions[nextCompanion++]});
+    }
     entries.push_back(PakEntry{kDescriptionEntry, "", description});
 
     auto stream = std::make_shared<MemoryStream>();
@@ -182,6 +193,30 @@ LoadedProject ReadOpenArchive(TGLVfsPAK& archive, const std::string& path,
         result.Sprites.push_back(SpriteLayer{std::move(image), std::move(stored.ImageName),
                                              std::move(stored.Name), stored.X, stored.Y, stored.Pinned});
     }
+    // The @2x pictures take the entries of their names left after the sprites'.
+    for (std::size_t i = 0; i < description.Sprites.size(); ++i) {
+        const std::string& companionName = description.Sprites[i].CompanionName;
+        if (companionName.empty()) continue;
+        const std::string key = FoldCase(TGLVfsPAK::StoredEntryName(companionName));
+        const auto found = entriesByName.find(key);
+        std::size_t& turn = taken[key];
+        if (found == entriesByName.end() || turn >= found->second.size()) {
+            throw Error(FileMessage(path, "sprite " + std::to_string(i) + " names the @2x picture \"" +
+                                              companionName + "\", which the project file does not hold"));
+        }
+        const std::size_t entry = found->second[turn++];
+        SpriteLayer& sprite = result.Sprites[i];
+        ImagePixelScope scope(budget);
+        RgbaImage image = DecodeImage(archive.ReadEntryAt(entry), names[entry] + " in " + path);
+        if (image.width() != 2 * sprite.width() || image.height() != 2 * sprite.height()) {
+            throw Error(FileMessage(path, "the @2x picture \"" + companionName + "\" of sprite " +
+                                              std::to_string(i) + " is not twice the size of its sprite"));
+        }
+        scope.Keep();
+        sprite.Companion = std::move(image);
+        sprite.CompanionName = companionName;
+    }
+    result.Stylesheet = description.Stylesheet;
     return result;
 }
 
@@ -199,6 +234,7 @@ void ApplyLoadedProject(SheetDocument& document, LoadedProject&& project) {
     document.Class = std::move(project.Settings.Class);
     document.CSS = std::move(project.Settings.CSS);
     document.ShareIdenticalPictures = project.ShareIdenticalPictures;
+    document.SetStylesheetSettings(project.Stylesheet);
     if (!project.HasDescription) return;
     document.Vertical = project.Settings.Vertical;
     document.ResizeSheet(project.ZoneW, project.ZoneH);
@@ -207,6 +243,8 @@ void ApplyLoadedProject(SheetDocument& document, LoadedProject&& project) {
             document.AddSprite(std::move(sprite.Image), std::move(sprite.ImageName), std::move(sprite.Name));
         document.MoveSprite(index, sprite.X, sprite.Y);
         if (sprite.Pinned) document.SetSpritePinned(index, true);
+        if (sprite.hasCompanion())
+            document.SetSpriteCompanion(index, std::move(sprite.Companion), std::move(sprite.CompanionName));
     }
     document.DescriptionFrame = std::move(project.DescriptionFrame);
     document.FileName = std::move(project.FileName);

@@ -50,6 +50,7 @@ struct LoadedProject {
     std::string FileName;              // the path's name without folder
     std::string DescriptionFrame;
     bool ShareIdenticalPictures = false;
+    StylesheetSettings Stylesheet;
     bool HasDescription = false;
 };
 

@@ -75,6 +75,7 @@ TEST_F(MainFormTest, StartsWithItsCommandTableHiddenPanelsAndUntitledStatus) {
                                 {"ConfigGrid", "Configure &Grid", "F4", true},
                                 {"ProjectOptions", "&Project Properties", "F2", false},
                                 {"ArrangeSprites", "Arrange Sprites...", "Ctrl+R", false},
+                                {"StylesheetOptions", "&Stylesheet Options...", "", false},
                                 {"-", "", "", true},
                                 {"MenuItem3", "Open Calculator", "", true}});
     ExpectMenu(form->HelpMenu, {{"OpenHelp", "Show &Help...", "F1", true},
@@ -108,6 +109,7 @@ TEST_F(MainFormTest, StartsWithItsCommandTableHiddenPanelsAndUntitledStatus) {
                                             form->SpritesBox->objectName().toStdString(),
                                             form->CodeBox->objectName().toStdString(),
                                             "NewBox",
+                                            "StylesheetBox",
                                             "LoadBox",
                                             "AboutBox"};
     EXPECT_EQ(windows, order);

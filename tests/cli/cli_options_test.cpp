@@ -193,6 +193,60 @@ TEST(CliOptions, AcceptedCommandLines) {
               o.outputs.files["webp"] = "s.webp";
               o.outputs.webpQuality = 0;
           }}},
+        // The stylesheet options; --template may be repeated, its file names split at the first "=".
+        {Command::Build,
+         {{"build",
+           "--states",
+           "--retina",
+           "--percent",
+           "--image-url",
+           "auto",
+           "--cache-bust=name",
+           "--package-image",
+           "webp",
+           "--scss",
+           "s.scss",
+           "--less",
+           "s.less",
+           "--stylus",
+           "s.styl",
+           "--json",
+           "-",
+           "--template",
+           "t.mustache=a=b.txt",
+           "--template",
+           "u=v.txt",
+           "--sheet-png",
+           "s.png",
+           "a.png"},
+          [](CliOptions& o) {
+              StylesheetArguments& style = o.outputs.style;
+              style.states = style.retina = style.percent = style.imageUrlAuto = true;
+              style.cacheBust = CacheBust::Name;
+              style.packageImage = PackageImage::Webp;
+              style.templates = {{"t.mustache", "a=b.txt"}, {"u", "v.txt"}};
+              o.outputs.files["scss"] = "s.scss";
+              o.outputs.files["less"] = "s.less";
+              o.outputs.files["stylus"] = "s.styl";
+              o.outputs.files["json"] = "-";
+              o.outputs.files["sheet-png"] = "s.png";
+              o.images = {"a.png"};
+          }}},
+        {Command::Render,
+         {{"render", "p.tlp", "--cache-bust", "none", "--image-url", "/img/s.png", "--css", "s.css"},
+          [](CliOptions& o) {
+              o.projectPath = "p.tlp";
+              o.outputs.style.cacheBust = CacheBust::None;
+              o.outputs.style.imageUrl = "/img/s.png";
+              o.outputs.files["css"] = "s.css";
+          }}},
+        {Command::Build,
+         {{"build", "--retina-from-2x", "--zip", "p.zip", "a.png"},
+          [](CliOptions& o) {
+              o.outputs.style.retinaFrom2x = true;
+              o.outputs.files["zip"] = "p.zip";
+              o.images = {"a.png"};
+          }}},
         {Command::Info, {{"info", "p.tlp"}, [](CliOptions& o) { o.projectPath = "p.tlp"; }}},
         {Command::Help, {{"--help"}, [](CliOptions&) {}}},
         {Command::Help, {{"-h"}, [](CliOptions&) {}}},
@@ -333,14 +387,17 @@ TEST(CliOptions, UsageErrors) {
 
 TEST(CliOptions, HelpDocumentsEveryOptionWithExamples) {
     const std::string help = HelpText();
-    for (const char* option : {"--width",        "--height",       "--pad",          "--prefix",
-                               "--extra-css",    "--horizontal",   "--zip",          "--css",
-                               "--css-gz",       "--html",         "--png",          "--png-level",
-                               "--sheet-png",    "--jpeg",         "--jpeg-quality", "--bmp",
-                               "--background",   "--project",      "--layout",       "--sort",
-                               "--max-size",     "--power-of-two", "--square",       "--share-identical",
-                               "--optimize",     "--palette",      "--dither",       "--webp",
-                               "--webp-quality", "--help",         "--version"}) {
+    for (const char* option : {"--width",        "--height",         "--pad",          "--prefix",
+                               "--extra-css",    "--horizontal",     "--zip",          "--css",
+                               "--css-gz",       "--html",           "--png",          "--png-level",
+                               "--sheet-png",    "--jpeg",           "--jpeg-quality", "--bmp",
+                               "--background",   "--project",        "--layout",       "--sort",
+                               "--max-size",     "--power-of-two",   "--square",       "--share-identical",
+                               "--optimize",     "--palette",        "--dither",       "--webp",
+                               "--webp-quality", "--help",           "--version",      "--states",
+                               "--retina",       "--retina-from-2x", "--percent",      "--image-url",
+                               "--cache-bust",   "--package-image",  "--scss",         "--less",
+                               "--stylus",       "--json",           "--template"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
         // Each option also appears in a worked example line, except the two that end the run at once.
         if (std::string(option) == "--help" || std::string(option) == "--version") continue;

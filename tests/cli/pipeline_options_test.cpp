@@ -105,7 +105,7 @@ TEST(PipelineOptions, UsageErrors) {
          "--files-from is only used with build and update"},
         {{"info", "--watch", "p.tlp"}, "--watch is only used with build and render"},
         {{"pack", "--remove", "x", "p.tlp"}, "--remove is only used with update"},
-        {{"build", "--json", "--css", "s.css", "a.png"}, "--json"},
+        {{"build", "--watch", "--retina", "--css", "s.css", "a.png"}, "--watch cannot go with --retina"},
         {{"build", "--watch", "--css", "-", "a.png"}, "cannot go to standard output"},
         {{"build", "--watch", "--watch", "--css", "s.css", "a.png"}, "--watch is given twice"},
         {{"build", "--files-from", "", "--css", "s.css"}, "--files-from needs a value"},

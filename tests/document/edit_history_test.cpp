@@ -10,6 +10,7 @@
 #include "document/placement.h"
 #include "document/sheet_document.h"
 #include "document/sheet_edits.h"
+#include "document/stylesheet_edit.h"
 
 namespace tl {
 namespace {
@@ -21,9 +22,11 @@ struct Snapshot {
           h(d.ZoneH()),
           settings(d.Settings()),
           sprites(d.Sprites()),
-          selected(d.SelectedIndex()) {}
+          selected(d.SelectedIndex()),
+          stylesheet(d.Stylesheet()) {}
     bool operator==(const Snapshot& o) const {
         if (w != o.w || h != o.h || !(settings == o.settings) || selected != o.selected) return false;
+        if (!(stylesheet == o.stylesheet)) return false;
         if (sprites.size() != o.sprites.size()) return false;
         for (std::size_t i = 0; i < sprites.size(); ++i) {
             const SpriteLayer &a = sprites[i], &b = o.sprites[i];
@@ -37,6 +40,7 @@ struct Snapshot {
     SheetSettings settings;
     std::vector<SpriteLayer> sprites;
     std::optional<int> selected;
+    StylesheetSettings stylesheet;
 };
 
 // Three sprites of different sizes and colours, placed by the automatic placement.
@@ -143,6 +147,17 @@ INSTANTIATE_TEST_SUITE_P(
                                                                   SheetSettings{-4, "k-", "a:b;", false});
                  },
                  false, "Project Properties"},
+        EditCase{"stylesheet",
+                 [](SheetDocument& d) {
+                     StylesheetSettings after;
+                     after.stateRules = after.retina = true;
+                     after.imageAddress = "/img/s.png";
+                     after.cacheBust = CacheBust::Name;
+                     after.packageData.json = true;
+                     after.packageImage = PackageImage::Webp;
+                     return std::make_unique<StylesheetSettingsEdit>(d.Stylesheet(), after);
+                 },
+                 false, "Stylesheet Options"},
         EditCase{"batch",
                  [](SheetDocument& d) { return std::make_unique<EditBatch>("Arrange", ArrangeSteps(d)); },
                  false, "Arrange"}),

@@ -83,18 +83,33 @@ TEST(DataFiles, StylusLiteral) {
               "  height $s-it\\'s-height\n");
 }
 
-// Any byte of a name survives the JSON: read back, each character below U+0100 is that byte.
-std::string BytesFromJsonText(const std::string& utf8) {
-    std::string bytes;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80) {
-            bytes += utf8[i];
-        } else {
-            bytes += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
-        }
+// With state rules a hover sprite shares its base's class; its variables and mixin must not take
+// the base's names, or the later definitions would silently replace the base's.
+TEST(DataFiles, StateSpritesGetVariablesAndMixinsOfTheirOwn) {
+    SheetDocument doc;
+    doc.Class = "s-";
+    doc.MoveSprite(doc.AddSprite(RgbaImage(2, 2), "b.png", "b"), 0, 0);
+    doc.MoveSprite(doc.AddSprite(RgbaImage(2, 2), "bh.png", "b__hover"), 0, 2);
+    StylesheetOptions options;
+    options.stateRules = true;
+    const SheetModel model = BuildSheetModel(doc, options);
+    const struct {
+        DataFormat format;
+        const char* baseMixin;
+        const char* hoverMixin;
+    } cases[] = {
+        {DataFormat::Scss, "@mixin s-b {", "@mixin s-b-hover {"},
+        {DataFormat::Less, ".s-b() {", ".s-b-hover() {"},
+        {DataFormat::Stylus, "\ns-b()\n", "\ns-b-hover()\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string text = GenerateDataFile(c.format, model);
+        const std::size_t base = text.find(c.baseMixin);
+        ASSERT_NE(base, std::string::npos) << text;
+        EXPECT_EQ(text.find(c.baseMixin, base + 1), std::string::npos) << "defined twice:\n" << text;
+        EXPECT_NE(text.find(c.hoverMixin), std::string::npos) << text;
+        EXPECT_NE(text.find("-2px"), std::string::npos) << "the hover sprite's own offset\n" << text;
     }
-    return bytes;
 }
 
 TEST(DataFiles, FrameHashJsonReadsBackAsTheDocument) {
@@ -108,9 +123,12 @@ TEST(DataFiles, FrameHashJsonReadsBackAsTheDocument) {
 
     ASSERT_EQ(json.at("frames").size(), 3u);
     std::vector<std::string> names;
-    for (const auto& [name, frame] : json.at("frames").items()) names.push_back(BytesFromJsonText(name));
+    for (const auto& [name, frame] : json.at("frames").items()) names.push_back(name);
     std::sort(names.begin(), names.end());
-    std::vector<std::string> expected{"home", "it's", awkward};
+    // The UTF-8 "\xC3\xA9" stays as it is; the stray byte 0xFF becomes U+00FF.
+    const std::string awkwardText =
+        std::string("q\"\\\n\x01\x7F\xC3\xA9\xC3\xBF", 10) + std::string(1, '\0') + "end";
+    std::vector<std::string> expected{"home", "it's", awkwardText};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
 
@@ -129,6 +147,28 @@ TEST(DataFiles, FrameHashJsonReadsBackAsTheDocument) {
     EXPECT_EQ(meta.at("size"), (nlohmann::json{{"w", 64}, {"h", 32}}));
     EXPECT_EQ(meta.at("scale"), "1");
     EXPECT_EQ(meta.at("format"), "RGBA8888");
+}
+
+TEST(DataFiles, NamesKeepTheirUtf8AndOnlyStrayBytesBecomeLatin1) {
+    const struct {
+        std::string bytes, text;
+    } cases[] = {
+        {"plain", "plain"},
+        {"caf\xC3\xA9", "caf\xC3\xA9"},                                    // two-byte sequence kept
+        {"\xE2\x82\xAC\xF0\x9F\x98\x80", "\xE2\x82\xAC\xF0\x9F\x98\x80"},  // three and four bytes kept
+        {"caf\xE9", "caf\xC3\xA9"},                                        // Latin-1 byte: U+00E9
+        {"\xC3", "\xC3\x83"},                                              // sequence cut short
+        {"\xA9x", "\xC2\xA9x"},                                            // stray continuation byte
+        {"\xC0\x80", "\xC3\x80\xC2\x80"},                                  // overlong form
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xC2\x80"},                      // surrogate
+        {"\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xC2\x80\xC2\x80"},          // past U+10FFFF
+        {"\xE2\x82", "\xC3\xA2\xC2\x82"},                                  // three-byte sequence cut short
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BytesAsJsonText(c.bytes), c.text) << c.bytes;
+        // A JSON reader takes it as valid UTF-8 and gives the same text back.
+        EXPECT_EQ(nlohmann::json::parse("\"" + BytesAsJsonText(c.bytes) + "\"").get<std::string>(), c.text);
+    }
 }
 
 TEST(SheetTemplate, UsersOwnTemplateSeesTheModel) {

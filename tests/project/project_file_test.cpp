@@ -176,6 +176,73 @@ std::string DescriptionText(const Bytes& archive) {
     return std::string(xml.begin(), xml.end());
 }
 
+// Stylesheet choices and @2x pictures are written only when there are any, in an element and an
+// attribute that readers looking things up by name pass over, with the @2x pictures as entries
+// behind every sprite's; all of it comes back.
+TEST(ProjectFile, StylesheetSettingsAndCompanionsAreSavedOnlyWhenSetAndReadBack) {
+    SheetDocument doc = SampleDocument();
+    const std::string plain = DescriptionText(BuildProjectArchive(doc));
+    EXPECT_EQ(plain.find("Stylesheet"), std::string::npos);
+    EXPECT_EQ(plain.find("Companion"), std::string::npos);
+
+    StylesheetSettings settings;
+    settings.stateRules = settings.percent = settings.retina = true;
+    settings.imageAddress = "../img/s <1>.png";
+    settings.cacheBust = CacheBust::Query;
+    settings.packageData.scss = settings.packageData.json = true;
+    settings.packageImage = PackageImage::Webp;
+    doc.SetStylesheetSettings(settings);
+    // The @2x picture shares its name with sprite 0's image: each must get its own entry back.
+    const RgbaImage companion = Pattern(2 * doc.Sprite(1).width(), 2 * doc.Sprite(1).height(), 7, false);
+    doc.SetSpriteCompanion(1, companion, doc.Sprite(0).ImageName);
+    const Bytes archive = BuildProjectArchive(doc);
+    const std::string description = DescriptionText(archive);
+    EXPECT_NE(description.find("Companion=\"" + doc.Sprite(0).ImageName + "\""), std::string::npos);
+    EXPECT_NE(description.find("<Stylesheet>"), std::string::npos);
+
+    SheetDocument opened;
+    ApplyLoadedProject(opened, ReadFromBytes(archive));
+    ExpectSameSprites(opened.Sprites(), doc.Sprites());
+    EXPECT_EQ(opened.Stylesheet(), settings);
+    EXPECT_FALSE(opened.Sprite(0).hasCompanion());
+    EXPECT_EQ(opened.Sprite(1).CompanionName, doc.Sprite(0).ImageName);
+    EXPECT_TRUE(opened.Sprite(1).Companion == companion);
+
+    // Opening a plain project afterwards brings the defaults back.
+    ApplyLoadedProject(opened, ReadFromBytes(BuildProjectArchive(SampleDocument())));
+    EXPECT_TRUE(opened.Stylesheet().isDefault());
+}
+
+TEST(ProjectFile, ACompanionThatIsMissingOrOfTheWrongSizeIsAnError) {
+    const Bytes image = EncodePng(RgbaImage(2, 1));
+    const std::string layer = "<L X=\"0\" Y=\"0\" ID=\"a\" Companion=\"a@2x.png\">a.png</L>";
+    const struct {
+        const char* label;
+        std::vector<std::pair<std::string, Bytes>> entries;
+    } cases[] = {
+        {"missing", {{"a.png", image}, {"layers.xml", Text(Description(layer))}}},
+        {"only the sprite's own entry of that name",
+         {{"a.png", image},
+          {"layers.xml", Text(Description(std::string(layer).replace(layer.find("a@2x.png"), 8, "a.png")))}}},
+        {"wrong size",
+         {{"a.png", image},
+          {"a@2x.png", EncodePng(RgbaImage(4, 3))},
+          {"layers.xml", Text(Description(layer))}}},
+    };
+    for (const auto& c : cases) {
+        try {
+            ReadFromBytes(MakeArchive(c.entries));
+            ADD_FAILURE() << c.label << ": accepted";
+        } catch (const Error& e) {
+            EXPECT_NE(std::string(e.what()).find("memory.tlp"), std::string::npos) << c.label << e.what();
+        }
+    }
+    const LoadedProject good = ReadFromBytes(MakeArchive({{"a.png", image},
+                                                          {"a@2x.png", EncodePng(RgbaImage(4, 2))},
+                                                          {"layers.xml", Text(Description(layer))}}));
+    EXPECT_EQ(good.Sprites.at(0).Companion.width(), 4);
+}
+
 // The pin is written only for pinned sprites, as an attribute that readers which look
 // attributes up by name pass over, and it comes back.
 TEST(ProjectFile, PinsAreSavedAsAnExtraAttributeAndReadBack) {
