@@ -39,7 +39,9 @@ public:
     std::optional<std::vector<std::string>> ChooseFilesToOpen(const tl::FileDialogRequest&) override {
         return files_;
     }
-    std::optional<std::string> ChooseFileToSave(const tl::FileDialogRequest&) override { return std::nullopt; }
+    std::optional<std::string> ChooseFileToSave(const tl::FileDialogRequest&) override {
+        return std::nullopt;
+    }
     std::optional<std::uint32_t> ChooseColour(std::uint32_t) override { return std::nullopt; }
     tl::Answer AskYesNoCancel(const std::string&, const std::string&) override { return tl::Answer::No; }
     void ShowMessage(const std::string&, const std::string& text, tl::MessageIcon) override {
@@ -107,7 +109,8 @@ double TimeWindow(const std::vector<std::string>& files) {
     QApplication::processEvents();
     const double seconds = SecondsSince(start);
     if (ui.failed || form.Document().SpriteCount() != int(files.size())) {
-        std::fprintf(stderr, "the window added %d of %zu files\n", form.Document().SpriteCount(), files.size());
+        std::fprintf(stderr, "the window added %d of %zu files\n", form.Document().SpriteCount(),
+                     files.size());
         std::exit(1);
     }
     return seconds;
@@ -164,8 +167,9 @@ int main(int argc, char** argv) {
 
     const double c = Median(cli), w = Median(window);
     const double limit = a.factor * c + a.plus;
-    std::printf("%zu files, median of %d rounds: window %.3f s, tessaloom-cli build --css %.3f s, "
-                "ratio %.2f; target <= %.2f x cli + %.2f s = %.3f s: %s\n",
-                a.files.size(), a.runs, w, c, w / c, a.factor, a.plus, limit, w <= limit ? "ok" : "MISSED");
+    std::printf(
+        "%zu files, median of %d rounds: window %.3f s, tessaloom-cli build --css %.3f s, "
+        "ratio %.2f; target <= %.2f x cli + %.2f s = %.3f s: %s\n",
+        a.files.size(), a.runs, w, c, w / c, a.factor, a.plus, limit, w <= limit ? "ok" : "MISSED");
     return 0;
 }

@@ -1,12 +1,15 @@
 #include "app/sheet_editor.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <memory>
 
 #include "app/app_settings.h"
 #include "codecs/image_decoder.h"
 #include "core/file_io.h"
+#include "core/image_read_ahead.h"
+#include "core/parallel.h"
 #include "document/add_sprites.h"
 #include "output/zip_package.h"
 #include "project/project_file.h"
@@ -23,6 +26,9 @@ constexpr const char* kPictureFilter =
     "Graphics Interchange Format (*.gif)|*.gif";
 
 constexpr int kDialogSizeMin = 8;
+
+// How often the windows paint while image files decode in the background.
+constexpr std::chrono::milliseconds kProgressInterval{25};
 
 // Positions are 32-bit, as in project files; a step past the limit wraps.
 std::int32_t Wrap32(std::int64_t value) {
@@ -128,6 +134,12 @@ std::optional<SheetSettings> SheetEditor::OpenProject(const SheetSettings& dialo
     return OpenProjectFile(paths->front(), dialogValues);
 }
 
+std::optional<SheetSettings> SheetEditor::OpenProjectAfterPrompt(const std::string& path,
+                                                                 const SheetSettings& dialogValues) {
+    if (!MayDiscardChanges()) return std::nullopt;
+    return OpenProjectFile(path, dialogValues);
+}
+
 std::optional<SheetSettings> SheetEditor::OpenProjectFile(const std::string& path,
                                                           const SheetSettings& dialogValues) {
     // Everything is read and decoded before anything changes, so a failure leaves the
@@ -195,7 +207,10 @@ void SheetEditor::AddSprites() {
     request.withImagePreview = true;
     const std::optional<std::vector<std::string>> files = ui_.ChooseFilesToOpen(request);
     if (!files) return;
+    AddSpriteFiles(*files);
+}
 
+void SheetEditor::AddSpriteFiles(const std::vector<std::string>& files) {
     // Before any file is read: even a load that fails at its first file counts as a change.
     document_.SetModified(true);
     const std::optional<int> selectedBefore = document_.SelectedIndex();
@@ -204,9 +219,16 @@ void SheetEditor::AddSprites() {
     if (listener_) listener_->LoadStarted();
     std::exception_ptr failure;
     try {
-        AddSpritesFromFiles(document_, *files, LoadImageFile, [this](std::size_t done, std::size_t total) {
-            if (listener_) listener_->LoadProgress(done, total);
-        });
+        // The files decode on every core while the windows go on painting and the bar counts
+        // them. The sprites join the sheet only once the files up to the first failure are in,
+        // all together, so nothing is drawn or laid out once per sprite.
+        ImageReadAhead readAhead(files, LoadImageFile, PixelsHeld(document_), WorkerCount());
+        while (!readAhead.WaitUntilSettled(kProgressInterval)) {
+            if (listener_) listener_->LoadProgress(readAhead.Finished(), files.size());
+        }
+        if (listener_) listener_->LoadProgress(readAhead.Finished(), files.size());
+        std::size_t next = 0;
+        AddSpritesFromFiles(document_, files, [&](const std::string&) { return readAhead.Take(next++); });
     } catch (...) {
         // Loading stops at the failing file; the sprites before it stay, as one step, and the
         // windows are brought back to order before the failure is reported.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dialogs/user_interaction.h"
 #include "document/document_observer.h"
@@ -69,6 +70,10 @@ public:
     // Opens a project; dialogValues stand in for the settings of a project without any.
     // Returns the opened settings for the dialog to show, or nothing.
     std::optional<SheetSettings> OpenProject(const SheetSettings& dialogValues);
+    // A project chosen without the open dialog (dropped on the window, picked from the recent
+    // ones): the unsaved-changes prompt, then OpenProjectFile.
+    std::optional<SheetSettings> OpenProjectAfterPrompt(const std::string& path,
+                                                        const SheetSettings& dialogValues);
     // Open Project's work after its dialog: also how a project named on the command line opens.
     std::optional<SheetSettings> OpenProjectFile(const std::string& path, const SheetSettings& dialogValues);
     void ExportZipPackage();
@@ -78,7 +83,11 @@ public:
     SheetSize SizeForDialog() const;
     void ApplyProjectProperties(const SheetProperties& chosen);
 
+    // Add Sprite Layer: the image dialog, then AddSpriteFiles with the files it gives.
     void AddSprites();
+    // Adds image files as sprites, in this order, as one step; stops at the first file that
+    // cannot be read, keeping the sprites before it, and throws its error.
+    void AddSpriteFiles(const std::vector<std::string>& files);
     void RemoveSelected();
     void Select(std::optional<int> index);
     void RenameSelected(std::string name);

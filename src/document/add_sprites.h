@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,10 @@ namespace tl {
 using ImageFileLoader = std::function<RgbaImage(const std::string& path)>;
 // Told after each file: (files done, files in all).
 using LoadProgress = std::function<void(std::size_t done, std::size_t total)>;
+
+// The pixels of every sprite the document holds: where a new image's share of the sheet's
+// pixel budget starts.
+std::int64_t PixelsHeld(const SheetDocument& document);
 
 // The core of Add Sprite Layer: for each path in order, decode it, append it as a sprite
 // (image name = file name, name = SpriteNameFromFile) and place it. Stops at the first file
