@@ -87,12 +87,12 @@ void TMainForm::FormCreate() {
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(12);
     setFont(font);
+    setAcceptDrops(true);
 
     // Document, grid and view start with their own defaults: a vertical 512 x 512 sheet
     // without padding, class prefix or extra code; 32 x 32 grid cells.
     editor_.Document().AddObserver(this);
     editor_.SetListener(this);
-    spriteIcon_ = MakeIcon(AppIcon::Sprite);
 
     buildMenus();
 
@@ -341,6 +341,11 @@ QWidget* TMainForm::buildSheetPanel() {
 bool TMainForm::FormCloseQuery() { return editor_.MayDiscardChanges(); }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    // The files being read belong to a command that has not ended yet.
+    if (loading_) {
+        event->ignore();
+        return;
+    }
     // A save that fails is reported and keeps the window open, as a cancelled one does.
     bool mayClose = false;
     RunCommand([this, &mayClose] { mayClose = FormCloseQuery(); });

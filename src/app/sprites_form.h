@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/app_icons.h"
+#include "app/file_drop.h"
 #include "app/sheet_editor.h"
 #include "dialogs/user_interaction.h"
 #include "document/document_observer.h"
@@ -129,6 +130,10 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Files dragged from a file manager: images are added, a project is opened.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -152,6 +157,7 @@ private:
     void LayerListSelectItem(const QItemSelection& selected);
     bool NameBoxKeyPress(const QString& typed, int key);
     void PosChange();
+    void DropFiles(const FileDrop& drop);
     void ZoneMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPoint point);
 
     // The widgets follow the document and the command state.
@@ -177,9 +183,9 @@ private:
     UserInteraction& ui_;
     AppEnvironment environment_;
     SheetEditor editor_;
-    QIcon spriteIcon_;
     QPoint lastPoint_;
     bool dragging_ = false;  // the view shows the move cursor
+    bool loading_ = false;   // image files are being read: no drop and no close meanwhile
     int commandDepth_ = 0;
     bool destroying_ = false;
 };
