@@ -4,9 +4,8 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
-#include <algorithm>
 
-#include "packing/natural_order.h"
+#include "app/natural_file_order.h"
 
 namespace tl {
 namespace {
@@ -32,8 +31,7 @@ FileDrop ReadFileDrop(const QMimeData& data, bool sheetStarted) {
         return {FileDrop::Kind::Project, paths};
     }
     if (!sheetStarted) return {};
-    std::stable_sort(paths.begin(), paths.end(),
-                     [](const std::string& a, const std::string& b) { return NaturalLess(a, b); });
+    SortNaturally(paths);
     return {FileDrop::Kind::Images, paths};
 }
 

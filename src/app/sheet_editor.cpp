@@ -114,13 +114,18 @@ bool SheetEditor::SaveProject() {
     request.filter = "Tessaloom Projects(*.tlp)|*.tlp";
     request.defaultExtension = ".tlp";
     request.confirmOverwrite = true;
+    request.kind = FileKind::Projects;
+    // The project's own name is proposed, in its own folder once it has one.
+    request.initialName = projectPath_.empty() ? document_.FileName : projectPath_;
     const std::optional<std::string> path = ui_.ChooseFileToSave(request);
     if (!path) return false;
     SaveProjectFile(document_, *path);
     // Only a written file saves the changes; a failed save leaves them marked.
     history_.MarkSaved();
     document_.FileName = FileNameOfPath(*path);
+    projectPath_ = *path;
     setStatus(kStatusPrefix + document_.FileName);
+    if (listener_) listener_->ProjectFileChanged(*path);
     return true;
 }
 
@@ -129,6 +134,7 @@ std::optional<SheetSettings> SheetEditor::OpenProject(const SheetSettings& dialo
     FileDialogRequest request;
     request.filter = "Tessaloom Project(*.tlp)|*.tlp";
     request.defaultExtension = ".tlp";
+    request.kind = FileKind::Projects;
     const std::optional<std::vector<std::string>> paths = ui_.ChooseFilesToOpen(request);
     if (!paths || paths->empty()) return std::nullopt;
     return OpenProjectFile(paths->front(), dialogValues);
@@ -153,7 +159,9 @@ std::optional<SheetSettings> SheetEditor::OpenProjectFile(const std::string& pat
     document_.SetModified(false);
     history_.Reset();
     if (!described) return std::nullopt;  // the sheet is reset and nothing else changes
+    projectPath_ = path;
     setStatus(kStatusPrefix + document_.FileName);
+    if (listener_) listener_->ProjectFileChanged(path);
     return settings;
 }
 
@@ -162,6 +170,7 @@ void SheetEditor::ExportZipPackage() {
     request.filter = "ZIP Archives (*.zip)|*.zip";
     request.defaultExtension = ".zip";
     request.confirmOverwrite = true;
+    request.kind = FileKind::Exports;
     const std::optional<std::string> path = ui_.ChooseFileToSave(request);
     if (!path) return;
     WriteZipPackage(document_, *path);
@@ -205,6 +214,7 @@ void SheetEditor::AddSprites() {
     request.defaultExtension = ".png";
     request.allowMultiple = true;
     request.withImagePreview = true;
+    request.kind = FileKind::Images;
     const std::optional<std::vector<std::string>> files = ui_.ChooseFilesToOpen(request);
     if (!files) return;
     AddSpriteFiles(*files);

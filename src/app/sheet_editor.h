@@ -27,6 +27,8 @@ public:
     virtual void LoadProgress(std::size_t /*done*/, std::size_t /*total*/) {}
     virtual void LoadFinished() {}
     virtual void GridChanged() {}
+    // A project was saved to or opened from this file.
+    virtual void ProjectFileChanged(const std::string& /*path*/) {}
     // Something that CommandState reads changed.
     virtual void CommandStateChanged() {}
 };
@@ -126,6 +128,7 @@ private:
     SheetEditorListener* listener_ = nullptr;
     bool sheetStarted_ = false;
     bool hadSprites_ = false;
+    std::string projectPath_;  // the project file last saved or opened, with its folder
 };
 
 }  // namespace tl

@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_settings.h"
+#include "app/remembered_settings.h"
 #include "app/sheet_zone.h"
 #include "dialogs/about_form.h"
 #include "dialogs/code_form.h"
@@ -68,7 +69,11 @@ QSpinBox* NumberField(const char* name, int minimum, int maximum, int value, QWi
 }  // namespace
 
 TMainForm::TMainForm(UserInteraction& ui, AppEnvironment environment, QWidget* parent)
-    : QMainWindow(parent), ui_(ui), environment_(std::move(environment)), editor_(ui) {
+    : QMainWindow(parent),
+      ui_(ui),
+      environment_(std::move(environment)),
+      settings_(environment_.settings ? environment_.settings : std::make_shared<RememberedSettings>()),
+      editor_(ui) {
     FormCreate();
 }
 
@@ -122,6 +127,9 @@ void TMainForm::FormCreate() {
     Status = new QLabel(QString::fromUtf8(kStartStatusText));
     Status->setObjectName(QStringLiteral("Status"));
     statusBar()->addWidget(Status, 1);
+    ProjectState = new QLabel;
+    ProjectState->setObjectName(QStringLiteral("ProjectState"));
+    statusBar()->addPermanentWidget(ProjectState);
 
     // Nothing to edit before New or Open.
     SpritePanel->hide();
@@ -144,6 +152,7 @@ void TMainForm::FormCreate() {
         const QRect desktop = screen->availableGeometry();
         move(desktop.center() - QPoint(width() / 2, height() / 2));
     }
+    RestoreWindowMemory();
 }
 
 QAction* TMainForm::addCommand(QMenu* menu, const char* name, const char* caption,
@@ -175,6 +184,10 @@ void TMainForm::buildMenus() {
                          [this] { editor_.SaveProject(); });
     LoadPrj = addCommand(FileMenu, "LoadPrj", "Open Project", QKeySequence(), AppIcon::OpenProject,
                          [this] { LoadPrjClick(); });
+    RecentMenu = FileMenu->addMenu(QStringLiteral("Recent Projects"));
+    RecentMenu->setObjectName(QStringLiteral("RecentProjects"));
+    RecentMenu->setIcon(MakeIcon(AppIcon::OpenProject));
+    RecentMenu->menuAction()->setObjectName(QStringLiteral("RecentProjects"));
     FileMenu->addSeparator();
     ExportCSSCode =
         addCommand(FileMenu, "ExportCSSCode", "Export &CSS/HTML Code", QKeySequence(Qt::CTRL | Qt::Key_H),
@@ -353,6 +366,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    SaveWindowMemory();
     event->accept();
     emit closed();
 }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app_icons.h"
 #include "app/file_drop.h"
@@ -27,6 +28,7 @@ class QToolButton;
 
 namespace tl {
 
+class RememberedSettings;
 class SheetZone;
 class TAboutBox;
 class TCodeBox;
@@ -39,6 +41,9 @@ class TSpritesBox;
 struct AppEnvironment {
     // The folder searched for the help file; empty: the executable's folder.
     std::string programFolder;
+    // Where the window remembers its size, layout, grid and recent projects between runs;
+    // none: for this run only.
+    std::shared_ptr<RememberedSettings> settings;
 };
 
 // The main window: it builds the widgets, creates the other windows once, and forwards its
@@ -74,6 +79,7 @@ public:
     QAction* MakeNew;
     QAction* SavePrj;
     QAction* LoadPrj;
+    QMenu* RecentMenu;  // "Recent Projects"
     QAction* ExportCSSCode;
     QAction* ExportZIPPack;
     QAction* ExportImage;
@@ -91,6 +97,8 @@ public:
     QAction* OpenFB;
 
     QLabel* Status;
+    // The project's file name and whether it has unsaved changes, beside the status line.
+    QLabel* ProjectState;
 
     // The sprite panel.
     QWidget* SpritePanel;
@@ -160,6 +168,15 @@ private:
     void DropFiles(const FileDrop& drop);
     void ZoneMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers, QPoint point);
 
+    // What the window remembers between runs.
+    void RestoreWindowMemory();
+    void SaveWindowMemory();
+    std::vector<std::string> RecentProjects() const;
+    void SetRecentProjects(const std::vector<std::string>& recent);
+    void RebuildRecentMenu();
+    void OpenRecentProject(const std::string& path);
+    void ShowProjectState();
+
     // The widgets follow the document and the command state.
     void UpdateCommands();
     void showPosition(const SpriteLayer& sprite);
@@ -171,6 +188,7 @@ private:
     void SpritesCleared() override;
     void SheetResized() override;
     void SelectionChanged() override;
+    void ModifiedChanged() override { ShowProjectState(); }
 
     // SheetEditorListener.
     void StatusChanged(const std::string& text) override { SetStatusText(text); }
@@ -179,9 +197,11 @@ private:
     void LoadFinished() override;
     void GridChanged() override;
     void CommandStateChanged() override { UpdateCommands(); }
+    void ProjectFileChanged(const std::string& path) override;
 
     UserInteraction& ui_;
     AppEnvironment environment_;
+    std::shared_ptr<RememberedSettings> settings_;
     SheetEditor editor_;
     QPoint lastPoint_;
     bool dragging_ = false;  // the view shows the move cursor
