@@ -42,6 +42,7 @@ private:
 namespace remembered {
 inline const QString kWindowGeometry = QStringLiteral("window/geometry");
 inline const QString kWindowState = QStringLiteral("window/state");
+inline const QString kPanels = QStringLiteral("window/panels");
 inline const QString kGridVisible = QStringLiteral("view/gridVisible");
 inline const QString kRecentProjects = QStringLiteral("files/recentProjects");
 // Followed by the kind of file dialog: images, projects, exports.

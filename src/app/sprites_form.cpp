@@ -19,6 +19,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
@@ -40,6 +41,9 @@ namespace tl {
 namespace {
 
 // A flat, non-clickable caption bar over a group of controls.
+constexpr int kSpritePanelWidth = 192;
+constexpr int kSheetPanelWidth = 177;
+
 QLabel* CaptionBar(const char* text, QWidget* parent) {
     auto* bar = new QLabel(QString::fromUtf8(text), parent);
     bar->setStyleSheet(
@@ -119,9 +123,17 @@ void TMainForm::FormCreate() {
         });
     ScrollBox1->setWidget(Zone);
     LayerPanel = buildSheetPanel();
-    layout->addWidget(SpritePanel);
-    layout->addWidget(ScrollBox1, 1);
-    layout->addWidget(LayerPanel);
+    // The panels start at their own widths; the user may widen them (a long sprite name).
+    PanelSplitter = new QSplitter(Qt::Horizontal, central);
+    PanelSplitter->setObjectName(QStringLiteral("PanelSplitter"));
+    PanelSplitter->setChildrenCollapsible(false);
+    PanelSplitter->addWidget(SpritePanel);
+    PanelSplitter->addWidget(ScrollBox1);
+    PanelSplitter->addWidget(LayerPanel);
+    PanelSplitter->setStretchFactor(1, 1);
+    PanelSplitter->setSizes(
+        {kSpritePanelWidth, 702 - kSpritePanelWidth - kSheetPanelWidth, kSheetPanelWidth});
+    layout->addWidget(PanelSplitter);
     setCentralWidget(central);
 
     Status = new QLabel(QString::fromUtf8(kStartStatusText));
@@ -240,7 +252,7 @@ void TMainForm::buildMenus() {
 QWidget* TMainForm::buildSpritePanel() {
     auto* panel = new QWidget;
     panel->setObjectName(QStringLiteral("SpritePanel"));
-    panel->setFixedWidth(192);
+    panel->setMinimumWidth(kSpritePanelWidth);
 
     NameBox = new QLineEdit(panel);
     NameBox->setObjectName(QStringLiteral("NameBox"));
@@ -303,7 +315,7 @@ QWidget* TMainForm::buildSpritePanel() {
 QWidget* TMainForm::buildSheetPanel() {
     auto* panel = new QWidget;
     panel->setObjectName(QStringLiteral("LayerPanel"));
-    panel->setFixedWidth(177);
+    panel->setMinimumWidth(kSheetPanelWidth);
 
     ZoneW = NumberField("ZoneW", kSheetSizeFieldMin, kSheetSizeFieldMax, editor_.Document().ZoneW(), panel);
     ZoneH = NumberField("ZoneH", kSheetSizeFieldMin, kSheetSizeFieldMax, editor_.Document().ZoneH(), panel);

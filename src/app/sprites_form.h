@@ -24,6 +24,7 @@ class QMenu;
 class QPushButton;
 class QScrollArea;
 class QSpinBox;
+class QSplitter;
 class QToolButton;
 
 namespace tl {
@@ -121,6 +122,7 @@ public:
     QToolButton* AddLayer;
     QToolButton* DelLayer;
 
+    QSplitter* PanelSplitter;  // the sprite panel, the sheet view and the sheet panel
     QScrollArea* ScrollBox1;
     SheetZone* Zone;
 

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QSplitter>
 
 #include "app/recent_projects.h"
 #include "app/remembered_settings.h"
@@ -21,6 +22,8 @@ void TMainForm::RestoreWindowMemory() {
     if (!geometry.isEmpty()) restoreGeometry(geometry);
     const QByteArray state = settings_->Value(remembered::kWindowState).toByteArray();
     if (!state.isEmpty()) restoreState(state);
+    const QByteArray panels = settings_->Value(remembered::kPanels).toByteArray();
+    if (!panels.isEmpty()) PanelSplitter->restoreState(panels);
     if (settings_->Contains(remembered::kGridVisible)) {
         GridSettings grid = editor_.Grid();
         grid.ShowGrid = settings_->Value(remembered::kGridVisible).toBool();
@@ -34,6 +37,7 @@ void TMainForm::RestoreWindowMemory() {
 void TMainForm::SaveWindowMemory() {
     settings_->SetValue(remembered::kWindowGeometry, saveGeometry());
     settings_->SetValue(remembered::kWindowState, saveState());
+    settings_->SetValue(remembered::kPanels, PanelSplitter->saveState());
     settings_->SetValue(remembered::kGridVisible, editor_.Grid().ShowGrid);
     settings_->Flush();
 }

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QSplitter>
 #include <QTimer>
 #include <filesystem>
 
@@ -54,12 +55,24 @@ TEST_F(WindowMemoryTest, ASecondWindowComesBackWithTheSizeAndGridOfTheFirst) {
     });
     form->ConfigGrid->trigger();
     ASSERT_TRUE(form->Grid().ShowGrid);
+    // The sprite list is widened for long names; the sprite panel is hidden meanwhile.
+    StartNewSheet();
+    QApplication::processEvents();
+    const QList<int> sizes = form->PanelSplitter->sizes();
+    form->PanelSplitter->setSizes({sizes[0], sizes[1] - 80, sizes[2] + 80});
+    ASSERT_EQ(form->LayerPanel->width(), 177 + 80);
     EXPECT_TRUE(form->close());
 
     MakeRememberingForm();
     EXPECT_EQ(form->size(), QSize(900, 640));
     EXPECT_TRUE(form->Grid().ShowGrid);
     EXPECT_TRUE(form->GridBox->VisableGrid->isChecked()) << "OK in the grid dialog keeps it visible";
+    form->show();
+    StartNewSheet();
+    AddFiles({WriteImage("a.png", 4, 4)});
+    QApplication::processEvents();
+    EXPECT_EQ(form->LayerPanel->width(), 177 + 80);
+    EXPECT_EQ(form->SpritePanel->width(), 192);
 
     // A window without a settings file starts as always, whatever another remembered.
     MakeForm();
