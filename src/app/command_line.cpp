@@ -34,6 +34,8 @@ std::string HelpText() {
            "  tessaloom --help | --version\n"
            "\n"
            "The program needs a graphical display. Press F1 in it for the user guide.\n"
+           "It remembers its window, the grid, the folder of each kind of file and the\n"
+           "recent projects in ~/.config/tessaloom/tessaloom.ini.\n"
            "To write sheets from scripts without a display, use tessaloom-cli(1).\n";
 }
 

@@ -8,6 +8,7 @@
 #include "app/app_settings.h"
 #include "app/command_line.h"
 #include "app/qt_user_interaction.h"
+#include "app/remembered_settings.h"
 #include "app/sprites_form.h"
 
 namespace {
@@ -40,9 +41,12 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QString::fromUtf8(tl::kApplicationTitle));
     QApplication::setWindowIcon(QIcon(tl::ApplicationPicture()));
 
+    tl::AppEnvironment environment;
+    environment.settings = tl::RememberedSettings::ForUser();
     tl::QtUserInteraction ui;
+    ui.SetRememberedSettings(environment.settings);
     // Creates the other windows too, each once, for the whole run.
-    tl::TMainForm mainForm(ui);
+    tl::TMainForm mainForm(ui, environment);
     ui.SetParentWindow(&mainForm);
     QObject::connect(&mainForm, &tl::TMainForm::closed, &application, &QCoreApplication::quit);
     mainForm.show();

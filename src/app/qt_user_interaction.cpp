@@ -5,6 +5,7 @@
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -16,6 +17,8 @@
 #include <QUrl>
 
 #include "app/app_settings.h"
+#include "app/natural_file_order.h"
+#include "app/remembered_settings.h"
 #include "app/sheet_zone.h"
 #include "codecs/image_decoder.h"
 
@@ -80,6 +83,20 @@ void PrepareFileDialog(QFileDialog& dialog, const FileDialogRequest& request) {
     if (!request.initialName.empty()) dialog.selectFile(FromUtf8(request.initialName));
 }
 
+QString FolderKey(FileKind kind) {
+    switch (kind) {
+        case FileKind::Images:
+            return remembered::kFolderPrefix + QStringLiteral("images");
+        case FileKind::Projects:
+            return remembered::kFolderPrefix + QStringLiteral("projects");
+        case FileKind::Exports:
+            return remembered::kFolderPrefix + QStringLiteral("exports");
+        case FileKind::Other:
+            break;
+    }
+    return QString();
+}
+
 QMessageBox::Icon QtIcon(MessageIcon icon) {
     switch (icon) {
         case MessageIcon::Information:
@@ -136,6 +153,20 @@ std::string ErrorReportText(const std::string& message) {
 
 int QtUserInteraction::RunModal(QDialog& dialog) { return dialog.exec(); }
 
+void QtUserInteraction::openInRememberedFolder(QFileDialog& dialog, FileKind kind) const {
+    const QString key = FolderKey(kind);
+    if (!settings_ || key.isEmpty()) return;
+    // Without a folder of its own, a kind starts at home rather than where another kind was.
+    const QString folder = settings_->Value(key).toString();
+    dialog.setDirectory(!folder.isEmpty() && QFileInfo(folder).isDir() ? folder : QDir::homePath());
+}
+
+void QtUserInteraction::rememberFolder(FileKind kind, const QString& chosenFile) {
+    const QString key = FolderKey(kind);
+    if (!settings_ || key.isEmpty()) return;
+    settings_->SetValue(key, QFileInfo(chosenFile).absolutePath());
+}
+
 std::optional<std::vector<std::string>> QtUserInteraction::ChooseFilesToOpen(
     const FileDialogRequest& request) {
     QFileDialog dialog(parent_);
@@ -147,11 +178,18 @@ std::optional<std::vector<std::string>> QtUserInteraction::ChooseFilesToOpen(
         AddImagePreview(dialog);
         dialog.resize(860, 500);
     }
+    openInRememberedFolder(dialog, request.kind);
     PrepareFileDialog(dialog, request);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    // Qt's own dialog (the image dialog, for its preview) lists the files in the order they
+    // were picked, Ctrl+click after Ctrl+click; a platform's dialog tells no order, so its
+    // files come in natural order.
+    QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty()) return std::nullopt;
+    rememberFolder(request.kind, chosen.front());
     std::vector<std::string> paths;
-    for (const QString& path : dialog.selectedFiles()) paths.push_back(LocalPath(path));
-    if (paths.empty()) return std::nullopt;
+    for (const QString& path : chosen) paths.push_back(LocalPath(path));
+    if (!dialog.testOption(QFileDialog::DontUseNativeDialog)) SortNaturally(paths);
     return paths;
 }
 
@@ -160,6 +198,7 @@ std::optional<std::string> QtUserInteraction::ChooseFileToSave(const FileDialogR
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.confirmOverwrite);
+    openInRememberedFolder(dialog, request.kind);
     PrepareFileDialog(dialog, request);
     // A name typed without extension takes that of the file type chosen (Save Image as WebP).
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& chosen) {
@@ -169,6 +208,7 @@ std::optional<std::string> QtUserInteraction::ChooseFileToSave(const FileDialogR
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();
     if (files.isEmpty()) return std::nullopt;
+    rememberFolder(request.kind, files.front());
     return LocalPath(files.front());
 }
 

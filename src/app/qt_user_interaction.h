@@ -1,13 +1,17 @@
 #pragma once
 
 #include <QStringList>
+#include <memory>
 #include <string>
 
 #include "dialogs/user_interaction.h"
 
+class QFileDialog;
 class QWidget;
 
 namespace tl {
+
+class RememberedSettings;
 
 // The "Caption|*.a;*.b|Caption|*.c" filter form turned into Qt's name filters
 // ("Caption (*.a *.b)"). A caption that already ends in its own "(...)" pattern list keeps
@@ -33,6 +37,10 @@ public:
     // parent: the window that owns dialogs and message boxes; may be set later.
     explicit QtUserInteraction(QWidget* parent = nullptr) : parent_(parent) {}
     void SetParentWindow(QWidget* parent) { parent_ = parent; }
+    // Where each kind of file dialog remembers its last folder.
+    void SetRememberedSettings(std::shared_ptr<RememberedSettings> settings) {
+        settings_ = std::move(settings);
+    }
 
     int RunModal(QDialog& dialog) override;
     std::optional<std::vector<std::string>> ChooseFilesToOpen(const FileDialogRequest& request) override;
@@ -47,7 +55,11 @@ public:
     void StartCalculator() override;
 
 private:
+    void openInRememberedFolder(QFileDialog& dialog, FileKind kind) const;
+    void rememberFolder(FileKind kind, const QString& chosenFile);
+
     QWidget* parent_;
+    std::shared_ptr<RememberedSettings> settings_;
 };
 
 }  // namespace tl

@@ -1,12 +1,15 @@
 #include "app/sheet_editor.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <memory>
 
 #include "app/app_settings.h"
 #include "codecs/image_decoder.h"
 #include "core/file_io.h"
+#include "core/image_read_ahead.h"
+#include "core/parallel.h"
 #include "document/add_sprites.h"
 #include "document/stylesheet_edit.h"
 #include "output/add_sprite_files.h"
@@ -27,6 +30,9 @@ constexpr const char* kPictureFilter =
     "Graphics Interchange Format (*.gif)|*.gif";
 
 constexpr int kDialogSizeMin = 8;
+
+// How often the windows paint while image files decode in the background.
+constexpr std::chrono::milliseconds kProgressInterval{25};
 
 // Positions are 32-bit, as in project files; a step past the limit wraps.
 std::int32_t Wrap32(std::int64_t value) {
@@ -112,13 +118,18 @@ bool SheetEditor::SaveProject() {
     request.filter = "Tessaloom Projects(*.tlp)|*.tlp";
     request.defaultExtension = ".tlp";
     request.confirmOverwrite = true;
+    request.kind = FileKind::Projects;
+    // The project's own name is proposed, in its own folder once it has one.
+    request.initialName = projectPath_.empty() ? document_.FileName : projectPath_;
     const std::optional<std::string> path = ui_.ChooseFileToSave(request);
     if (!path) return false;
     SaveProjectFile(document_, *path);
     // Only a written file saves the changes; a failed save leaves them marked.
     history_.MarkSaved();
     document_.FileName = FileNameOfPath(*path);
+    projectPath_ = *path;
     setStatus(kStatusPrefix + document_.FileName);
+    if (listener_) listener_->ProjectFileChanged(*path);
     return true;
 }
 
@@ -127,9 +138,16 @@ std::optional<SheetSettings> SheetEditor::OpenProject(const SheetSettings& dialo
     FileDialogRequest request;
     request.filter = "Tessaloom Project(*.tlp)|*.tlp";
     request.defaultExtension = ".tlp";
+    request.kind = FileKind::Projects;
     const std::optional<std::vector<std::string>> paths = ui_.ChooseFilesToOpen(request);
     if (!paths || paths->empty()) return std::nullopt;
     return OpenProjectFile(paths->front(), dialogValues);
+}
+
+std::optional<SheetSettings> SheetEditor::OpenProjectAfterPrompt(const std::string& path,
+                                                                 const SheetSettings& dialogValues) {
+    if (!MayDiscardChanges()) return std::nullopt;
+    return OpenProjectFile(path, dialogValues);
 }
 
 std::optional<SheetSettings> SheetEditor::OpenProjectFile(const std::string& path,
@@ -145,7 +163,9 @@ std::optional<SheetSettings> SheetEditor::OpenProjectFile(const std::string& pat
     document_.SetModified(false);
     history_.Reset();
     if (!described) return std::nullopt;  // the sheet is reset and nothing else changes
+    projectPath_ = path;
     setStatus(kStatusPrefix + document_.FileName);
+    if (listener_) listener_->ProjectFileChanged(path);
     return settings;
 }
 
@@ -154,6 +174,7 @@ void SheetEditor::ExportZipPackage() {
     request.filter = "ZIP Archives (*.zip)|*.zip";
     request.defaultExtension = ".zip";
     request.confirmOverwrite = true;
+    request.kind = FileKind::Exports;
     const std::optional<std::string> path = ui_.ChooseFileToSave(request);
     if (!path) return;
     WriteDocumentZipPackage(document_, *path);
@@ -204,9 +225,13 @@ void SheetEditor::AddSprites() {
     request.defaultExtension = ".png";
     request.allowMultiple = true;
     request.withImagePreview = true;
+    request.kind = FileKind::Images;
     const std::optional<std::vector<std::string>> files = ui_.ChooseFilesToOpen(request);
     if (!files) return;
+    AddSpriteFiles(*files);
+}
 
+void SheetEditor::AddSpriteFiles(const std::vector<std::string>& files) {
     // Before any file is read: even a load that fails at its first file counts as a change.
     document_.SetModified(true);
     const std::optional<int> selectedBefore = document_.SelectedIndex();
@@ -215,9 +240,20 @@ void SheetEditor::AddSprites() {
     if (listener_) listener_->LoadStarted();
     std::exception_ptr failure;
     try {
-        AddSpriteFilesWithCompanions(document_, *files, [this](std::size_t done, std::size_t total) {
-            if (listener_) listener_->LoadProgress(done, total);
-        });
+        // The files decode on every core while the windows go on painting and the bar counts
+        // them. The sprites join the sheet only once the files up to the first failure are in,
+        // all together, so nothing is drawn or laid out once per sprite.
+        const std::vector<SpriteFile> spriteFiles = SpriteFilesToAdd(document_, files);
+        std::vector<std::string> spritePaths;
+        for (const SpriteFile& file : spriteFiles) spritePaths.push_back(file.path);
+        ImageReadAhead readAhead(spritePaths, LoadImageFile, PixelsHeld(document_), WorkerCount());
+        while (!readAhead.WaitUntilSettled(kProgressInterval)) {
+            if (listener_) listener_->LoadProgress(readAhead.Finished(), spritePaths.size());
+        }
+        if (listener_) listener_->LoadProgress(readAhead.Finished(), spritePaths.size());
+        std::size_t next = 0;
+        AddSpriteFilesWithCompanions(document_, spriteFiles,
+                                     [&](const std::string&) { return readAhead.Take(next++); });
     } catch (...) {
         // Loading stops at the failing file; the sprites before it stay, as one step, and the
         // windows are brought back to order before the failure is reported.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dialogs/user_interaction.h"
 #include "document/document_observer.h"
@@ -27,6 +28,8 @@ public:
     virtual void LoadProgress(std::size_t /*done*/, std::size_t /*total*/) {}
     virtual void LoadFinished() {}
     virtual void GridChanged() {}
+    // A project was saved to or opened from this file.
+    virtual void ProjectFileChanged(const std::string& /*path*/) {}
     // Something that CommandState reads changed.
     virtual void CommandStateChanged() {}
 };
@@ -70,6 +73,10 @@ public:
     // Opens a project; dialogValues stand in for the settings of a project without any.
     // Returns the opened settings for the dialog to show, or nothing.
     std::optional<SheetSettings> OpenProject(const SheetSettings& dialogValues);
+    // A project chosen without the open dialog (dropped on the window, picked from the recent
+    // ones): the unsaved-changes prompt, then OpenProjectFile.
+    std::optional<SheetSettings> OpenProjectAfterPrompt(const std::string& path,
+                                                        const SheetSettings& dialogValues);
     // Open Project's work after its dialog: also how a project named on the command line opens.
     std::optional<SheetSettings> OpenProjectFile(const std::string& path, const SheetSettings& dialogValues);
     void ExportZipPackage();
@@ -81,7 +88,11 @@ public:
     // Stylesheet Options confirmed: one step of the history, none when nothing changed.
     void ApplyStylesheetSettings(const StylesheetSettings& chosen);
 
+    // Add Sprite Layer: the image dialog, then AddSpriteFiles with the files it gives.
     void AddSprites();
+    // Adds image files as sprites, in this order, as one step; stops at the first file that
+    // cannot be read, keeping the sprites before it, and throws its error.
+    void AddSpriteFiles(const std::vector<std::string>& files);
     void RemoveSelected();
     void Select(std::optional<int> index);
     void RenameSelected(std::string name);
@@ -127,6 +138,7 @@ private:
     SheetEditorListener* listener_ = nullptr;
     bool sheetStarted_ = false;
     bool hadSprites_ = false;
+    std::string projectPath_;  // the project file last saved or opened, with its folder
 };
 
 }  // namespace tl

@@ -19,12 +19,14 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/app_settings.h"
+#include "app/remembered_settings.h"
 #include "app/sheet_viewport.h"
 #include "app/sheet_zone.h"
 #include "app/zone_gestures.h"
@@ -42,6 +44,9 @@ namespace tl {
 namespace {
 
 // A flat, non-clickable caption bar over a group of controls.
+constexpr int kSpritePanelWidth = 192;
+constexpr int kSheetPanelWidth = 177;
+
 QLabel* CaptionBar(const char* text, QWidget* parent) {
     auto* bar = new QLabel(QString::fromUtf8(text), parent);
     bar->setStyleSheet(
@@ -71,7 +76,11 @@ QSpinBox* NumberField(const char* name, int minimum, int maximum, int value, QWi
 }  // namespace
 
 TMainForm::TMainForm(UserInteraction& ui, AppEnvironment environment, QWidget* parent)
-    : QMainWindow(parent), ui_(ui), environment_(std::move(environment)), editor_(ui) {
+    : QMainWindow(parent),
+      ui_(ui),
+      environment_(std::move(environment)),
+      settings_(environment_.settings ? environment_.settings : std::make_shared<RememberedSettings>()),
+      editor_(ui) {
     FormCreate();
 }
 
@@ -91,12 +100,12 @@ void TMainForm::FormCreate() {
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(12);
     setFont(font);
+    setAcceptDrops(true);
 
     // Document, grid and view start with their own defaults: a vertical 512 x 512 sheet
     // without padding, class prefix or extra code; 32 x 32 grid cells.
     editor_.Document().AddObserver(this);
     editor_.SetListener(this);
-    spriteIcon_ = MakeIcon(AppIcon::Sprite);
 
     buildMenus();
 
@@ -107,9 +116,17 @@ void TMainForm::FormCreate() {
     SpritePanel = buildSpritePanel();
     buildSheetView(central);
     LayerPanel = buildSheetPanel();
-    layout->addWidget(SpritePanel);
-    layout->addWidget(ScrollBox1, 1);
-    layout->addWidget(LayerPanel);
+    // The panels start at their own widths; the user may widen them (a long sprite name).
+    PanelSplitter = new QSplitter(Qt::Horizontal, central);
+    PanelSplitter->setObjectName(QStringLiteral("PanelSplitter"));
+    PanelSplitter->setChildrenCollapsible(false);
+    PanelSplitter->addWidget(SpritePanel);
+    PanelSplitter->addWidget(ScrollBox1);
+    PanelSplitter->addWidget(LayerPanel);
+    PanelSplitter->setStretchFactor(1, 1);
+    PanelSplitter->setSizes(
+        {kSpritePanelWidth, 702 - kSpritePanelWidth - kSheetPanelWidth, kSheetPanelWidth});
+    layout->addWidget(PanelSplitter);
     setCentralWidget(central);
 
     Status = new QLabel(QString::fromUtf8(kStartStatusText));
@@ -118,6 +135,9 @@ void TMainForm::FormCreate() {
     ZoomLabel = new QLabel(QString::fromUtf8(Zone->Zoom().PercentText()));
     ZoomLabel->setObjectName(QStringLiteral("ZoomLabel"));
     statusBar()->addPermanentWidget(ZoomLabel);
+    ProjectState = new QLabel;
+    ProjectState->setObjectName(QStringLiteral("ProjectState"));
+    statusBar()->addPermanentWidget(ProjectState);
 
     // Nothing to edit before New or Open.
     SpritePanel->hide();
@@ -141,6 +161,7 @@ void TMainForm::FormCreate() {
         const QRect desktop = screen->availableGeometry();
         move(desktop.center() - QPoint(width() / 2, height() / 2));
     }
+    RestoreWindowMemory();
 }
 
 QAction* TMainForm::addCommand(QMenu* menu, const char* name, const char* caption,
@@ -174,6 +195,10 @@ void TMainForm::buildMenus() {
                          [this] { editor_.SaveProject(); });
     LoadPrj = addCommand(FileMenu, "LoadPrj", "Open Project", QKeySequence(), AppIcon::OpenProject,
                          [this] { LoadPrjClick(); });
+    RecentMenu = FileMenu->addMenu(QStringLiteral("Recent Projects"));
+    RecentMenu->setObjectName(QStringLiteral("RecentProjects"));
+    RecentMenu->setIcon(MakeIcon(AppIcon::OpenProject));
+    RecentMenu->menuAction()->setObjectName(QStringLiteral("RecentProjects"));
     FileMenu->addSeparator();
     ExportCSSCode =
         addCommand(FileMenu, "ExportCSSCode", "Export &CSS/HTML Code", QKeySequence(Qt::CTRL | Qt::Key_H),
@@ -231,7 +256,7 @@ void TMainForm::buildMenus() {
 QWidget* TMainForm::buildSpritePanel() {
     auto* panel = new QWidget;
     panel->setObjectName(QStringLiteral("SpritePanel"));
-    panel->setFixedWidth(192);
+    panel->setMinimumWidth(kSpritePanelWidth);
 
     NameBox = new QLineEdit(panel);
     NameBox->setObjectName(QStringLiteral("NameBox"));
@@ -295,7 +320,7 @@ QWidget* TMainForm::buildSpritePanel() {
 QWidget* TMainForm::buildSheetPanel() {
     auto* panel = new QWidget;
     panel->setObjectName(QStringLiteral("LayerPanel"));
-    panel->setFixedWidth(177);
+    panel->setMinimumWidth(kSheetPanelWidth);
 
     ZoneW = NumberField("ZoneW", kSheetSizeFieldMin, kSheetSizeFieldMax, editor_.Document().ZoneW(), panel);
     ZoneH = NumberField("ZoneH", kSheetSizeFieldMin, kSheetSizeFieldMax, editor_.Document().ZoneH(), panel);
@@ -346,6 +371,11 @@ QWidget* TMainForm::buildSheetPanel() {
 bool TMainForm::FormCloseQuery() { return editor_.MayDiscardChanges(); }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    // The files being read belong to a command that has not ended yet.
+    if (loading_) {
+        event->ignore();
+        return;
+    }
     // A save that fails is reported and keeps the window open, as a cancelled one does.
     bool mayClose = false;
     RunCommand([this, &mayClose] { mayClose = FormCloseQuery(); });
@@ -353,6 +383,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    SaveWindowMemory();
     event->accept();
     emit closed();
 }

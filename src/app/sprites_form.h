@@ -6,8 +6,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app_icons.h"
+#include "app/file_drop.h"
 #include "app/sheet_editor.h"
 #include "dialogs/user_interaction.h"
 #include "document/document_observer.h"
@@ -23,11 +25,13 @@ class QMenu;
 class QPushButton;
 class QScrollArea;
 class QSpinBox;
+class QSplitter;
 class QToolButton;
 
 namespace tl {
 
 class SheetViewport;
+class RememberedSettings;
 class SheetZone;
 class ZoneGestures;
 class TAboutBox;
@@ -43,6 +47,9 @@ class TSpritesBox;
 struct AppEnvironment {
     // The folder searched for the help file; empty: the executable's folder.
     std::string programFolder;
+    // Where the window remembers its size, layout, grid and recent projects between runs;
+    // none: for this run only.
+    std::shared_ptr<RememberedSettings> settings;
 };
 
 // The main window: it builds the widgets, creates the other windows once, and forwards its
@@ -79,6 +86,7 @@ public:
     QAction* MakeNew;
     QAction* SavePrj;
     QAction* LoadPrj;
+    QMenu* RecentMenu;  // "Recent Projects"
     QAction* ExportCSSCode;
     QAction* ExportZIPPack;
     QAction* ExportImage;
@@ -103,6 +111,8 @@ public:
 
     QLabel* Status;
     QLabel* ZoomLabel;  // the view's zoom, at the status bar's right
+    // The project's file name and whether it has unsaved changes, beside the status line.
+    QLabel* ProjectState;
 
     // The sprite panel.
     QWidget* SpritePanel;
@@ -126,6 +136,7 @@ public:
     QToolButton* AddLayer;
     QToolButton* DelLayer;
 
+    QSplitter* PanelSplitter;  // the sprite panel, the sheet view and the sheet panel
     QScrollArea* ScrollBox1;
     SheetZone* Zone;
     SheetViewport* Viewport;
@@ -146,6 +157,10 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Files dragged from a file manager: images are added, a project is opened.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -177,6 +192,16 @@ private:
     void LayerListSelectItem(const QItemSelection& selected);
     bool NameBoxKeyPress(const QString& typed, int key);
     void PosChange();
+    void DropFiles(const FileDrop& drop);
+
+    // What the window remembers between runs.
+    void RestoreWindowMemory();
+    void SaveWindowMemory();
+    std::vector<std::string> RecentProjects() const;
+    void SetRecentProjects(const std::vector<std::string>& recent);
+    void RebuildRecentMenu();
+    void OpenRecentProject(const std::string& path);
+    void ShowProjectState();
 
     // The widgets follow the document and the command state.
     void UpdateCommands();
@@ -191,6 +216,7 @@ private:
     void StylesheetChanged() override;
     void SheetResized() override;
     void SelectionChanged() override;
+    void ModifiedChanged() override { ShowProjectState(); }
 
     // SheetEditorListener.
     void StatusChanged(const std::string& text) override { SetStatusText(text); }
@@ -199,12 +225,14 @@ private:
     void LoadFinished() override;
     void GridChanged() override;
     void CommandStateChanged() override { UpdateCommands(); }
+    void ProjectFileChanged(const std::string& path) override;
 
     UserInteraction& ui_;
     AppEnvironment environment_;
+    std::shared_ptr<RememberedSettings> settings_;
     SheetEditor editor_;
-    QIcon spriteIcon_;
     std::unique_ptr<ZoneGestures> gestures_;
+    bool loading_ = false;  // image files are being read: no drop and no close meanwhile
     int commandDepth_ = 0;
     bool destroying_ = false;
 };

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "app/app_settings.h"
+#include "app/remembered_settings.h"
 #include "app/sheet_zone.h"
 #include "app/sprites_form.h"
 #include "app/zone_gestures.h"
@@ -79,6 +80,7 @@ void TMainForm::DelLayerClick() {
 void TMainForm::ConfigGridClick() {
     if (ui_.RunModal(*GridBox) != QDialog::Accepted) return;
     editor_.SetGrid(GridBox->Chosen(editor_.Grid()));
+    settings_->SetValue(remembered::kGridVisible, editor_.Grid().ShowGrid);
 }
 
 void TMainForm::OpenHelpClick() {

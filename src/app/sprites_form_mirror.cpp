@@ -13,6 +13,7 @@
 #include "app/app_settings.h"
 #include "app/class_clash_marks.h"
 #include "app/sheet_zone.h"
+#include "app/sprite_thumbnail.h"
 #include "app/sprites_form.h"
 #include "dialogs/load_form.h"
 
@@ -69,6 +70,7 @@ void TMainForm::setSizeFields(int width, int height) {
 // ---- the editor's listener ------------------------------------------------------------------
 
 void TMainForm::LoadStarted() {
+    loading_ = true;
     LayerList->setUpdatesEnabled(false);
     LoadBox->Start();
 }
@@ -76,6 +78,7 @@ void TMainForm::LoadStarted() {
 void TMainForm::LoadProgress(std::size_t done, std::size_t total) { LoadBox->SetProgress(done, total); }
 
 void TMainForm::LoadFinished() {
+    loading_ = false;
     LayerList->setUpdatesEnabled(true);
     MarkClassClashes(*LayerList, editor_.Document());
     LoadBox->Finish();
@@ -87,7 +90,9 @@ void TMainForm::GridChanged() { Zone->RequestRedraw(); }
 
 void TMainForm::SpriteAdded(int index) {
     const SheetDocument& document = editor_.Document();
-    auto* row = new QListWidgetItem(spriteIcon_, QString::fromStdString(document.Sprite(index).Name));
+    const SpriteLayer& sprite = document.Sprite(index);
+    auto* row = new QListWidgetItem(SpriteThumbnail(sprite.Image, LayerList->iconSize().width()),
+                                    QString::fromStdString(sprite.Name));
     row->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
     LayerList->insertItem(index, row);
     // While files load the marks wait for the end, so a long load is not quadratic.

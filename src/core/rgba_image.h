@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/pixel_allocator.h"
+
 namespace tl {
 
 // One pixel: straight (not premultiplied) 8-bit red, green, blue and alpha.
@@ -50,7 +52,7 @@ public:
 private:
     int width_ = 0;
     int height_ = 0;
-    std::vector<Rgba> pixels_;
+    std::vector<Rgba, PixelAllocator<Rgba>> pixels_;
 };
 
 // Throws tl::Error when an image of this size could not be made: a negative side, a side

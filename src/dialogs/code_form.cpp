@@ -206,6 +206,7 @@ std::string TCodeBox::chooseTextFile(const char* filter, const char* defaultExte
     request.filter = filter;
     request.defaultExtension = defaultExtension;
     request.confirmOverwrite = true;
+    request.kind = FileKind::Exports;
     return ui_.ChooseFileToSave(request).value_or(std::string());
 }
 
@@ -246,6 +247,7 @@ void TCodeBox::SavePNGBntClick() {
         request.defaultExtension = ".png";
         request.initialName = savePicName_;
         request.confirmOverwrite = true;
+        request.kind = FileKind::Exports;
         const std::optional<std::string> chosen = ui_.ChooseFileToSave(request);
         if (!chosen) return;
         savePicName_ = *chosen;

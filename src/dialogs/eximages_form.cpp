@@ -110,6 +110,7 @@ std::string TSpritesBox::chooseFile(const char* filter, const char* defaultExten
     request.filter = filter;
     request.defaultExtension = defaultExtension;
     request.confirmOverwrite = true;
+    request.kind = FileKind::Exports;
     return ui_.ChooseFileToSave(request).value_or(std::string());
 }
 

@@ -9,11 +9,15 @@ class QDialog;
 
 namespace tl {
 
+// Which folder a file dialog opens in: the one last used for files of its kind.
+enum class FileKind { Other, Images, Projects, Exports };
+
 // What a file dialog is asked for. The filter uses the "Caption|*.a;*.b|Caption|*.c" form.
 struct FileDialogRequest {
     std::string filter;
     std::string defaultExtension;  // with its dot, e.g. ".png"; added to a name typed without one
-    std::string initialName;       // empty for a fresh dialog
+    std::string initialName;       // empty for a fresh dialog; a whole path opens in its folder
+    FileKind kind = FileKind::Other;
     bool confirmOverwrite = false;
     bool allowMultiple = false;
     bool withImagePreview = false;

@@ -7,14 +7,18 @@
 
 namespace tl {
 
+std::int64_t PixelsHeld(const SheetDocument& document) {
+    std::int64_t held = 0;
+    for (const SpriteLayer& sprite : document.Sprites())
+        held += static_cast<std::int64_t>(sprite.Image.pixelCount() + sprite.Companion.pixelCount());
+    return held;
+}
+
 void AddSpritesFromFiles(SheetDocument& document, const std::vector<std::string>& paths,
                          const ImageFileLoader& load, const LoadProgress& progress,
                          const CompanionLoader& companion) {
     const std::size_t total = paths.size();
-    std::int64_t held = 0;
-    for (const SpriteLayer& sprite : document.Sprites())
-        held += static_cast<std::int64_t>(sprite.Image.pixelCount() + sprite.Companion.pixelCount());
-    PixelBudget budget(held);
+    PixelBudget budget(PixelsHeld(document));
     for (std::size_t i = 0; i < total; ++i) {
         const std::string& path = paths[i];
         ImagePixelScope scope(budget);

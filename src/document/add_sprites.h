@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ struct SpriteCompanion {
 // throws tl::Error naming the files when there is one that cannot be used.
 using CompanionLoader =
     std::function<SpriteCompanion(std::size_t index, const std::string& path, const RgbaImage& image)>;
+// The pixels of every sprite the document holds, companions included: where a new image's share of the
+// sheet's pixel budget starts.
+std::int64_t PixelsHeld(const SheetDocument& document);
 
 // The core of Add Sprite Layer: for each path in order, decode it, append it as a sprite
 // (image name = file name, name = SpriteNameFromFile) and place it. Stops at the first file

@@ -4,24 +4,36 @@
 
 #include "codecs/image_decoder.h"
 #include "core/file_io.h"
-#include "output/retina_files.h"
 #include "render/retina_sheet.h"
 
 namespace tl {
 
-void AddSpriteFilesWithCompanions(SheetDocument& document, const std::vector<std::string>& paths,
-                                  const LoadProgress& progress) {
+std::vector<SpriteFile> SpriteFilesToAdd(const SheetDocument& document,
+                                         const std::vector<std::string>& paths) {
     if (!document.Stylesheet().retina) {
-        AddSpritesFromFiles(document, paths, LoadImageFile, progress);
-        return;
+        std::vector<SpriteFile> files;
+        for (const std::string& path : paths) files.push_back({path, {}});
+        return files;
     }
-    const std::vector<SpriteFile> files = PairCompanionFiles(paths, [](const std::string& path) {
+    return PairCompanionFiles(paths, [](const std::string& path) {
         std::error_code error;
         return std::filesystem::is_regular_file(path, error);
     });
+}
+
+void AddSpriteFilesWithCompanions(SheetDocument& document, const std::vector<SpriteFile>& files,
+                                  const ImageFileLoader& load, const LoadProgress& progress) {
     std::vector<std::string> spritePaths;
-    for (const SpriteFile& file : files) spritePaths.push_back(file.path);
-    AddSpritesFromFiles(document, spritePaths, LoadImageFile, progress,
+    bool anyCompanion = false;
+    for (const SpriteFile& file : files) {
+        spritePaths.push_back(file.path);
+        anyCompanion = anyCompanion || !file.companionPath.empty();
+    }
+    if (!anyCompanion) {
+        AddSpritesFromFiles(document, spritePaths, load, progress);
+        return;
+    }
+    AddSpritesFromFiles(document, spritePaths, load, progress,
                         [&](std::size_t i, const std::string& path, const RgbaImage& image) {
                             SpriteCompanion companion;
                             const std::string& companionPath = files[i].companionPath;

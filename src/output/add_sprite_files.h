@@ -5,14 +5,20 @@
 
 #include "document/add_sprites.h"
 #include "document/sheet_document.h"
+#include "output/retina_files.h"
 
 namespace tl {
 
-// Add Sprite Layer: the files decoded and added in order as AddSpritesFromFiles adds them. With
-// the sheet's @2x sheet on, NAME@2x.EXT chosen with NAME.EXT, or lying beside it, becomes that
-// sprite's @2x picture instead of a sprite of its own; one that is not exactly twice the size
+// What Add Sprite Layer makes sprites of. With the sheet's @2x sheet on, NAME@2x.EXT chosen
+// with NAME.EXT, or lying beside it, becomes that sprite's companion instead of a sprite of its
+// own; otherwise every file is a sprite without one.
+std::vector<SpriteFile> SpriteFilesToAdd(const SheetDocument& document,
+                                         const std::vector<std::string>& paths);
+
+// Adds the files in order as AddSpritesFromFiles adds them, each sprite's picture from load and
+// its companion decoded from its file; a companion that is not exactly twice its sprite's size
 // stops the adding with a message naming both files.
-void AddSpriteFilesWithCompanions(SheetDocument& document, const std::vector<std::string>& paths,
-                                  const LoadProgress& progress = {});
+void AddSpriteFilesWithCompanions(SheetDocument& document, const std::vector<SpriteFile>& files,
+                                  const ImageFileLoader& load, const LoadProgress& progress = {});
 
 }  // namespace tl

@@ -60,6 +60,7 @@ TEST_F(MainFormTest, StartsWithItsCommandTableHiddenPanelsAndUntitledStatus) {
                                 {"-", "", "", true},
                                 {"SavePrj", "Save Project", "", false},
                                 {"LoadPrj", "Open Project", "", true},
+                                {"RecentProjects", "Recent Projects", "", false},
                                 {"-", "", "", true},
                                 {"ExportCSSCode", "Export &CSS/HTML Code", "Ctrl+H", false},
                                 {"ExportZIPPack", "Export &ZIP Archive", "Ctrl+Z", false},
