@@ -5,8 +5,11 @@
   mixed  2000 images of 16 to 128 pixels a side, partly transparent
   large   200 opaque images of 200 to 400 pixels a side
   mixed-icons  800 icons of 16 to 64 pixels: flat glyphs, smoothed shapes and small pictures
+  icons-16-512 798 square icons of 16 to 512 pixels, small ones far more common; only made
+               when named, since only the packing comparison uses it
 
-Usage: make_corpora.py OUTPUT_FOLDER   (makes OUTPUT_FOLDER/icons, /mixed and /large)
+Usage: make_corpora.py OUTPUT_FOLDER [SET...]
+  (makes OUTPUT_FOLDER/icons, /mixed, /large and /mixed-icons, or only the sets named)
 The same folder name always gets the same bytes: every random choice comes from a seeded
 generator, never from the clock or the library's own noise.
 """
@@ -96,15 +99,56 @@ def mixed_icon(rng):
     return image
 
 
+def icon_sides(count):
+    """The mix of pack_bench.cpp's MixedIcons, from the same generator, with 512 given the same
+    small share as 256: that benchmark's weights add up to 100 of its 100 picks, so it never
+    draws a 512 side, and the peers should meet at least a few sheet-sized icons."""
+    weights = [(16, 30), (24, 20), (32, 20), (48, 12), (64, 10), (96, 4), (128, 3), (256, 1), (512, 1)]
+    state = 798
+    for _ in range(count):
+        state = (state * 1664525 + 1013904223) % 2**32
+        pick = (state >> 8) % sum(weight for _, weight in weights)
+        side = weights[-1][0]
+        for s, weight in weights:
+            if pick < weight:
+                side = s
+                break
+            pick -= weight
+        yield side
+
+
+def sized_icons(count):
+    """Only the sizes matter to packing; the drawing is a cheap disc, clear in the corners."""
+    rng = random.Random("tessaloom-icons-16-512")
+    for side in icon_sides(count):
+        image = Image.new("RGBA", (side, side), (0, 0, 0, 0))
+        ImageDraw.Draw(image).ellipse([0, 0, side - 1, side - 1], fill=random_colour(rng))
+        yield image
+
+
 CORPORA = [("icons", 1000, icon), ("mixed", 2000, mixed), ("large", 200, large),
            ("mixed-icons", 800, mixed_icon)]
+ON_REQUEST = [("icons-16-512", 798, None)]
 
 
 def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: make_corpora.py OUTPUT_FOLDER")
-    root = sys.argv[1]
-    for name, count, make in CORPORA:
+    if len(sys.argv) < 2:
+        sys.exit("usage: make_corpora.py OUTPUT_FOLDER [SET...]")
+    root, wanted = sys.argv[1], sys.argv[2:]
+    known = {name for name, _, _ in CORPORA + ON_REQUEST}
+    for name in wanted:
+        if name not in known:
+            sys.exit(f"make_corpora.py: no set named {name}; known: {', '.join(sorted(known))}")
+    for name, count, make in CORPORA + ON_REQUEST:
+        if (wanted and name not in wanted) or (not wanted and (name, count, make) in ON_REQUEST):
+            continue
+        if make is None:
+            folder = os.path.join(root, name)
+            os.makedirs(folder, exist_ok=True)
+            for i, image in enumerate(sized_icons(count)):
+                image.save(os.path.join(folder, f"{name}-{i:04d}.png"))
+            print(f"{folder}: {count} images")
+            continue
         folder = os.path.join(root, name)
         os.makedirs(folder, exist_ok=True)
         rng = random.Random(f"tessaloom-{name}")
