@@ -376,6 +376,24 @@ std::string DescribeSheet(const SheetDocument& document) {
     return text.str();
 }
 
+namespace {
+
+// The images named on the command line, folders opened, and those of --files-from.
+std::vector<std::string> ListedImages(const CliOptions& options, const Console& console) {
+    return CollectImageInputs(options.images, options.pipeline.filesFrom,
+                              console.in ? *console.in : std::cin);
+}
+
+// The end of every command that writes: the run's stylesheet options laid over the sheet's,
+// every output or none, then the warnings about clashing classes.
+void WriteSheetOutputs(SheetDocument& document, const OutputOptions& outputs, const Console& console) {
+    PrepareStylesheet(document, outputs);
+    WriteOutputs(document, outputs, &console.out);
+    WarnOfClassClashes(document, outputs, console);
+}
+
+}  // namespace
+
 int RunCommandLine(const std::vector<std::string>& args, const Console& console) {
     CliOptions options;
     try {
@@ -384,6 +402,13 @@ int RunCommandLine(const std::vector<std::string>& args, const Console& console)
         return ReportError(console, e.what(), kExitUsage);
     }
     try {
+        const bool writes = options.command == Command::Build || options.command == Command::Pack ||
+                            options.command == Command::Render || options.command == Command::Update;
+        if (writes) {
+            // Every target is checked before any work is done.
+            ResolveOutputTargets(options.outputs);
+            options.outputs.zipEntryTime = SourceDateEpoch();
+        }
         switch (options.command) {
             case Command::Help:
                 console.out << (options.pipeline.helpTopic ? CommandHelpText(*options.pipeline.helpTopic)
@@ -393,53 +418,35 @@ int RunCommandLine(const std::vector<std::string>& args, const Console& console)
                 console.out << VersionText();
                 break;
             case Command::Build: {
-                ResolveOutputTargets(options.outputs);
-                options.outputs.zipEntryTime = SourceDateEpoch();
                 if (!options.pipeline.eachFolder.empty()) {
                     BuildEachFolder(options, console);
                     break;
                 }
                 if (options.pipeline.watch) return RunWatch(options, console);
-                const std::vector<std::string> images = CollectImageInputs(
-                    options.images, options.pipeline.filesFrom, console.in ? *console.in : std::cin);
+                const std::vector<std::string> images = ListedImages(options, console);
                 SheetDocument document = BuildSheet(options.sheet, images, console, options.outputs.style);
                 if (options.arrange.usePacker) Arrange(document, options.arrange);
-                PrepareStylesheet(document, options.outputs);
-                WriteOutputs(document, options.outputs, &console.out);
-                WarnOfClassClashes(document, options.outputs, console);
+                WriteSheetOutputs(document, options.outputs, console);
                 break;
             }
             case Command::Pack: {
-                ResolveOutputTargets(options.outputs);
-                options.outputs.zipEntryTime = SourceDateEpoch();
                 SheetDocument document = OpenProject(options.projectPath);
                 NamingTheFile(options.projectPath, [&] { Arrange(document, options.arrange); });
-                PrepareStylesheet(document, options.outputs);
-                WriteOutputs(document, options.outputs, &console.out);
-                WarnOfClassClashes(document, options.outputs, console);
+                WriteSheetOutputs(document, options.outputs, console);
                 break;
             }
             case Command::Render: {
-                ResolveOutputTargets(options.outputs);
-                options.outputs.zipEntryTime = SourceDateEpoch();
                 if (options.pipeline.watch) return RunWatch(options, console);
                 SheetDocument document = OpenProject(options.projectPath);
-                PrepareStylesheet(document, options.outputs);
-                WriteOutputs(document, options.outputs, &console.out);
-                WarnOfClassClashes(document, options.outputs, console);
+                WriteSheetOutputs(document, options.outputs, console);
                 break;
             }
             case Command::Update: {
-                ResolveOutputTargets(options.outputs);
-                options.outputs.zipEntryTime = SourceDateEpoch();
-                const std::vector<std::string> images = CollectImageInputs(
-                    options.images, options.pipeline.filesFrom, console.in ? *console.in : std::cin);
+                const std::vector<std::string> images = ListedImages(options, console);
                 SheetDocument document = OpenProject(options.projectPath);
                 ApplyGivenSheetOptions(document, options.sheet, options.pipeline.sheetOptionsGiven);
                 UpdateProjectSprites(document, images, options.pipeline.removeNames, LoadImageFile);
-                PrepareStylesheet(document, options.outputs);
-                WriteOutputs(document, options.outputs, &console.out);
-                WarnOfClassClashes(document, options.outputs, console);
+                WriteSheetOutputs(document, options.outputs, console);
                 break;
             }
             case Command::Info: {
