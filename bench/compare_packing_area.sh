@@ -34,38 +34,7 @@ say() { printf '\n== %s\n' "$*" >&2; }
 
 pad_for() { [ "$1" = icons-16-512 ] && echo 2 || echo 0; }
 
-install_peers() {
-    local missing=()
-    command -v glue-sprite >/dev/null || missing+=(glue-sprite)
-    command -v npm >/dev/null || missing+=(npm)
-    $PYTHON -c 'import PIL' 2>/dev/null || missing+=(python3-pil)
-    if [ ${#missing[@]} -gt 0 ]; then
-        say "installing ${missing[*]}"
-        apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-    fi
-    SPRITESMITH="$PEERS/node/node_modules/spritesmith-cli/bin/spritesmith"
-    SPRITESMITH_MISSING=""
-    if [ ! -f "$SPRITESMITH" ]; then
-        say "installing spritesmith-cli into $PEERS/node"
-        mkdir -p "$PEERS/node"
-        # Its old glob dependency breaks on Node 20; glob 7 keeps the same interface.
-        cat >"$PEERS/node/package.json" <<'EOF'
-{
-  "name": "tessaloom-bench-peers",
-  "private": true,
-  "dependencies": { "spritesmith-cli": "1.1.2" },
-  "overrides": { "glob": "^7" }
-}
-EOF
-        # An unreachable registry costs the spritesmith column, not the whole comparison.
-        if ! (cd "$PEERS/node" && timeout 300 npm install --prefer-offline --no-audit --no-fund \
-                --loglevel=error >"$PEERS/npm.log" 2>&1); then
-            SPRITESMITH_MISSING="npm install failed: $(tail -n 3 "$PEERS/npm.log" | tr '\n' ' ')"
-            say "spritesmith left out: $SPRITESMITH_MISSING"
-        fi
-    fi
-}
+. "$REPO/bench/peers.sh"
 
 build_cli() {
     if [ -n "${TL_BENCH_CLI:-}" ]; then

@@ -29,34 +29,7 @@ PYTHON=/usr/bin/python3   # Debian's, which has PIL
 
 say() { printf '\n== %s\n' "$*" >&2; }
 
-install_peers() {
-    local missing=()
-    command -v glue-sprite >/dev/null || missing+=(glue-sprite)
-    command -v hyperfine >/dev/null || missing+=(hyperfine)
-    [ -x /usr/bin/time ] || missing+=(time)
-    command -v npm >/dev/null || missing+=(npm)
-    $PYTHON -c 'import PIL' 2>/dev/null || missing+=(python3-pil)
-    if [ ${#missing[@]} -gt 0 ]; then
-        say "installing ${missing[*]}"
-        apt-get update -qq
-        DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-    fi
-    SPRITESMITH="$PEERS/node/node_modules/spritesmith-cli/bin/spritesmith"
-    if [ ! -f "$SPRITESMITH" ]; then
-        say "installing spritesmith-cli into $PEERS/node"
-        mkdir -p "$PEERS/node"
-        # Its old glob dependency breaks on Node 20; glob 7 keeps the same interface.
-        cat >"$PEERS/node/package.json" <<'EOF'
-{
-  "name": "tessaloom-bench-peers",
-  "private": true,
-  "dependencies": { "spritesmith-cli": "1.1.2" },
-  "overrides": { "glob": "^7" }
-}
-EOF
-        (cd "$PEERS/node" && npm install --no-audit --no-fund --loglevel=error >/dev/null)
-    fi
-}
+. "$REPO/bench/peers.sh"
 
 build_tools() {
     mkdir -p "$WORK/bin"
@@ -183,7 +156,12 @@ EOF
 }
 
 main() {
-    install_peers
+    # hyperfine and GNU time do the timing; every tool is timed, so none may be missing.
+    install_peers hyperfine time
+    if [ -n "$SPRITESMITH_MISSING" ]; then
+        echo "compare_peers: $SPRITESMITH_MISSING" >&2
+        exit 1
+    fi
     build_tools
     make_corpora
     for corpus in $CORPORA; do run_corpus "$corpus"; done
