@@ -14,15 +14,6 @@ LibdeflateCompressor::LibdeflateCompressor(int level) : compressor_(libdeflate_a
 
 LibdeflateCompressor::~LibdeflateCompressor() { libdeflate_free_compressor(compressor_); }
 
-Bytes LibdeflateCompressor::zlib(ByteView data) {
-    Bytes out(libdeflate_zlib_compress_bound(compressor_, data.size()));
-    const std::size_t size =
-        libdeflate_zlib_compress(compressor_, data.data(), data.size(), out.data(), out.size());
-    if (size == 0) throw Error("libdeflate could not compress " + std::to_string(data.size()) + " bytes");
-    out.resize(size);
-    return out;
-}
-
 std::size_t LibdeflateCompressor::rawSize(ByteView data) {
     scratch_.resize(libdeflate_deflate_compress_bound(compressor_, data.size()));
     return libdeflate_deflate_compress(compressor_, data.data(), data.size(), scratch_.data(),

@@ -18,8 +18,6 @@ public:
     LibdeflateCompressor(const LibdeflateCompressor&) = delete;
     LibdeflateCompressor& operator=(const LibdeflateCompressor&) = delete;
 
-    // data as one zlib stream (RFC 1950).
-    Bytes zlib(ByteView data);
     // The size of data as a raw deflate stream, for comparing candidates.
     std::size_t rawSize(ByteView data);
 

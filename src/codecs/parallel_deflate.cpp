@@ -40,9 +40,9 @@ public:
         if (ready_) deflateEnd(&stream_);
     }
 
-    static Deflater& ForThisThread(int level, DeflateStrategy strategy) {
+    static Deflater& ForThisThread(int level, DeflateStrategy strategy, int memoryLevel) {
         thread_local Deflater deflater;
-        deflater.prepare(level, strategy);
+        deflater.prepare(level, strategy, memoryLevel);
         return deflater;
     }
 
@@ -79,25 +79,27 @@ private:
     Deflater(const Deflater&) = delete;
     Deflater& operator=(const Deflater&) = delete;
 
-    void prepare(int level, DeflateStrategy strategy) {
-        if (ready_ && level == level_ && strategy == strategy_) {
+    void prepare(int level, DeflateStrategy strategy, int memoryLevel) {
+        if (ready_ && level == level_ && strategy == strategy_ && memoryLevel == memoryLevel_) {
             deflateReset(&stream_);
             return;
         }
         if (ready_) deflateEnd(&stream_);
         ready_ = false;
         stream_ = z_stream{};
-        int code = deflateInit2(&stream_, level, Z_DEFLATED, -15, 8,
+        int code = deflateInit2(&stream_, level, Z_DEFLATED, -15, memoryLevel,
                                 strategy == DeflateStrategy::Filtered ? Z_FILTERED : Z_DEFAULT_STRATEGY);
         if (code != Z_OK) throw Error(ZlibFailure("deflateInit2", code));
         ready_ = true;
         level_ = level;
         strategy_ = strategy;
+        memoryLevel_ = memoryLevel;
     }
 
     z_stream stream_{};
     bool ready_ = false;
     int level_ = 0;
+    int memoryLevel_ = 0;
     DeflateStrategy strategy_ = DeflateStrategy::Default;
     Bytes scratch_;
 };
@@ -142,7 +144,7 @@ DeflateBlockCache::Key BlockKey(const Bytes& input, std::size_t dictionarySize, 
     XXH3_128bits_reset(state);
     XXH3_128bits_update(state, input.data(), input.size());
     const std::int64_t settings[] = {static_cast<std::int64_t>(dictionarySize), job.level,
-                                     static_cast<std::int64_t>(job.strategy), last ? 1 : 0};
+                                     static_cast<std::int64_t>(job.strategy), last ? 1 : 0, job.memoryLevel};
     XXH3_128bits_update(state, settings, sizeof settings);
     const XXH128_hash_t hash = XXH3_128bits_digest(state);
     XXH3_freeState(state);
@@ -152,7 +154,8 @@ DeflateBlockCache::Key BlockKey(const Bytes& input, std::size_t dictionarySize, 
 std::uint32_t DeflateInOrder(const DeflateJob& job, const ByteSink& emit) {
     CheckLevel(job.level);
     const std::uint64_t unit = std::max<std::uint64_t>(job.unit, 1);
-    const std::uint64_t blockBytes = std::max<std::uint64_t>(kBlockTarget / unit, 1) * unit;
+    const std::uint64_t target = job.blockBytes ? job.blockBytes : kBlockTarget;
+    const std::uint64_t blockBytes = std::max<std::uint64_t>(target / unit, 1) * unit;
     const std::uint64_t blockCount = std::max<std::uint64_t>((job.size + blockBytes - 1) / blockBytes, 1);
 
     std::vector<BlockOutput> blocks(blockCount);
@@ -183,7 +186,7 @@ std::uint32_t DeflateInOrder(const DeflateJob& job, const ByteSink& emit) {
         if (kept) {
             block.data = std::move(*kept);
         } else {
-            Deflater& deflater = Deflater::ForThisThread(job.level, job.strategy);
+            Deflater& deflater = Deflater::ForThisThread(job.level, job.strategy, job.memoryLevel);
             deflater.setDictionary(input.data(), dictionarySize);
             block.data = deflater.compress(input.data() + dictionarySize, block.length, last);
             if (cache) cache->Store(*key, block.data);

@@ -26,6 +26,11 @@ struct DeflateJob {
     int level = kDeflateDefaultLevel;
     DeflateStrategy strategy = DeflateStrategy::Default;
     DeflateChecksum checksum = DeflateChecksum::None;
+    // zlib's memLevel (1 to 9): 9 keeps more symbols per Huffman block, a little smaller.
+    int memoryLevel = 8;
+    // The uncompressed bytes per block, rounded down to whole units; 0 for a few hundred KiB.
+    // Each cut costs a new Huffman table, so small outputs compress better in larger blocks.
+    std::uint64_t blockBytes = 0;
     // When set, receives the compressed stream in order, block by block as blocks finish,
     // instead of it being gathered in memory: at most a few blocks are held at any time.
     // Called on the worker threads, one call at a time.

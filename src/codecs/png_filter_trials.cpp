@@ -1,6 +1,5 @@
 #include "codecs/png_filter_trials.h"
 
-#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -9,6 +8,8 @@
 #include <vector>
 
 #include "codecs/libdeflate_compressor.h"
+#include "codecs/parallel_deflate.h"
+#include "codecs/parallel_libdeflate.h"
 #include "codecs/png_row_filter.h"
 #include "core/error.h"
 #include "core/parallel.h"
@@ -22,7 +23,7 @@ constexpr int kAdaptive = kFilterCount;
 constexpr int kBySize = kFilterCount + 1;
 constexpr int kStrategyCount = kFilterCount + 2;
 
-// Strategies are compared on a sample, every kSampleStride-th run of kSampleRows rows,
+// Strategies are compared on a sample, every sampleStride-th run of kSampleRows rows,
 // deflated at kScreenLevel; the winner is deflated whole by the compressor that packs a
 // sparser sample best (below), as a rule libdeflate at kFinalLevel, the strongest level that
 // keeps its speed: levels 10 to 12 search harder at a quarter of the speed or less, and on
@@ -30,9 +31,11 @@ constexpr int kStrategyCount = kFilterCount + 2;
 constexpr int kScreenLevel = 5;
 constexpr int kFinalLevel = 9;
 constexpr int kSampleRows = 128;
-constexpr int kSampleStride = 4;
+// The sample is every 8th run on tall images; shorter ones keep at least kMinSampleRuns runs.
+constexpr int kMaxSampleStride = 8;
+constexpr int kMinSampleRuns = 4;
 // The compressors are compared on a sparser sample: zlib's strongest level is slow.
-constexpr int kCompressorSampleStride = 4 * kSampleStride;
+constexpr int kCompressorSampleFactor = 4;
 
 // The choice by compressed size deflates each candidate after up to kWindowBytes of the data
 // chosen before it in its band of kSampleRows rows (each band on its own, so that bands can be
@@ -127,47 +130,48 @@ constexpr std::array kCompressors = {Compressor::Libdeflate, Compressor::Zlib, C
                                      Compressor::LibdeflateOptimal};
 constexpr double kSlowerGain = 0.01;
 constexpr int kOptimalLevel = 10;
+// The stream is compressed in bands of this many pixels on all cores: each cut costs a new
+// Huffman table, a few dozen bytes, so there are only as many as it takes to keep the cores busy.
+constexpr std::size_t kFinalBandPixels = 256 * 1024;
 
 // zlib's strongest level, as one zlib stream.
-Bytes ZlibCompress(ByteView data, int strategy) {
-    z_stream stream{};
-    if (deflateInit2(&stream, 9, Z_DEFLATED, 15, 9, strategy) != Z_OK) {
-        throw Error("zlib could not start compressing");
-    }
-    Bytes out(deflateBound(&stream, data.size()));
-    stream.next_in = const_cast<Bytef*>(data.data());
-    stream.avail_in = static_cast<uInt>(data.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    const int code = deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    if (code != Z_STREAM_END)
-        throw Error("zlib could not compress " + std::to_string(data.size()) + " bytes");
-    return out;
+Bytes ZlibCompress(ByteView data, DeflateStrategy strategy, std::size_t bandBytes) {
+    DeflateJob job;
+    job.size = data.size();
+    job.fill = [data](std::uint64_t begin, std::uint64_t end, std::uint8_t* out) {
+        std::copy(data.begin() + static_cast<std::ptrdiff_t>(begin),
+                  data.begin() + static_cast<std::ptrdiff_t>(end), out);
+    };
+    job.level = 9;
+    job.memoryLevel = 9;
+    job.blockBytes = bandBytes;
+    job.strategy = strategy;
+    job.checksum = DeflateChecksum::Adler32;
+    return ParallelZlibStream(std::move(job));
 }
 
-Bytes Compress(Compressor compressor, ByteView data) {
+Bytes Compress(Compressor compressor, ByteView data, std::size_t bandBytes) {
     switch (compressor) {
         case Compressor::Zlib:
-            return ZlibCompress(data, Z_DEFAULT_STRATEGY);
+            return ZlibCompress(data, DeflateStrategy::Default, bandBytes);
         case Compressor::ZlibFiltered:
-            return ZlibCompress(data, Z_FILTERED);
+            return ZlibCompress(data, DeflateStrategy::Filtered, bandBytes);
         case Compressor::LibdeflateOptimal:
-            return LibdeflateCompressor(kOptimalLevel).zlib(data);
+            return ParallelLibdeflateZlib(data, kOptimalLevel, bandBytes);
         case Compressor::Libdeflate:
             break;
     }
-    return LibdeflateCompressor(kFinalLevel).zlib(data);
+    return ParallelLibdeflateZlib(data, kFinalLevel, bandBytes);
 }
 
 // The filters chosen by size for the bands of kSampleRows rows that are in the sample (or, with
 // sampleBands false, for all the others), each band on its own and in parallel.
-void ChooseBySize(const Filterer& filterer, int height, bool sampleBands, RowFilters& filters) {
+void ChooseBySize(const Filterer& filterer, int height, int sampleStride, bool sampleBands,
+                  RowFilters& filters) {
     const int groupRows = std::clamp(height / kMaxGroups, 1, kSampleRows);
     std::vector<int> bands;
     for (int band = 0; band * kSampleRows < height; ++band) {
-        if ((band % kSampleStride == 0) == sampleBands) bands.push_back(band);
+        if ((band % sampleStride == 0) == sampleBands) bands.push_back(band);
     }
     ParallelFor(bands.size(), [&](std::size_t i) {
         const int first = bands[i] * kSampleRows;
@@ -176,7 +180,7 @@ void ChooseBySize(const Filterer& filterer, int height, bool sampleBands, RowFil
 }
 
 // The row filters of every strategy; those chosen by size only for the sample.
-std::array<RowFilters, kStrategyCount> ChooseFilters(const Filterer& filterer, int height) {
+std::array<RowFilters, kStrategyCount> ChooseFilters(const Filterer& filterer, int height, int sampleStride) {
     std::array<RowFilters, kStrategyCount> filters;
     for (int f = 0; f < kStrategyCount; ++f) {
         filters[f].assign(static_cast<std::size_t>(height), static_cast<std::uint8_t>(f));
@@ -190,7 +194,7 @@ std::array<RowFilters, kStrategyCount> ChooseFilters(const Filterer& filterer, i
                 static_cast<std::uint8_t>(filterer.adaptiveChoice(y, scratch.data()));
         }
     });
-    ChooseBySize(filterer, height, true, filters[kBySize]);
+    ChooseBySize(filterer, height, sampleStride, true, filters[kBySize]);
     return filters;
 }
 
@@ -198,7 +202,9 @@ std::array<RowFilters, kStrategyCount> ChooseFilters(const Filterer& filterer, i
 
 Bytes SmallestFilteredStream(const UnfilteredRows& rows, ProgressSpan progress) {
     const Filterer filterer(rows);
-    auto filters = ChooseFilters(filterer, rows.height);
+    const int runs = (rows.height + kSampleRows - 1) / kSampleRows;
+    const int sampleStride = std::clamp(runs / kMinSampleRuns, 1, kMaxSampleStride);
+    auto filters = ChooseFilters(filterer, rows.height, sampleStride);
     progress.Reach(0.15);
 
     // The screening trials run side by side; each one that ends moves the progress on.
@@ -207,21 +213,22 @@ Bytes SmallestFilteredStream(const UnfilteredRows& rows, ProgressSpan progress) 
     ParallelFor(kStrategyCount, [&](std::size_t strategy) {
         progress.ThrowIfCancelled();
         LibdeflateCompressor deflater(kScreenLevel);
-        screened[strategy] = deflater.rawSize(filterer.filterRuns(filters[strategy], kSampleStride));
+        screened[strategy] = deflater.rawSize(filterer.filterRuns(filters[strategy], sampleStride));
         progress.Reach(0.15 + 0.35 * (trialsDone.fetch_add(1) + 1) / kStrategyCount);
     });
     const std::size_t best =
         static_cast<std::size_t>(std::min_element(screened.begin(), screened.end()) - screened.begin());
 
-    if (best == kBySize) ChooseBySize(filterer, rows.height, false, filters[kBySize]);
+    if (best == kBySize) ChooseBySize(filterer, rows.height, sampleStride, false, filters[kBySize]);
     progress.Reach(0.55);
-    const Bytes sample = filterer.filterRuns(filters[best], kCompressorSampleStride);
+    const Bytes sample = filterer.filterRuns(filters[best], kCompressorSampleFactor * sampleStride);
+    const std::size_t bandBytes = kFinalBandPixels * static_cast<std::size_t>(rows.filterBytesPerPixel);
     const std::size_t tried = rows.filterBytesPerPixel == 1 ? kCompressors.size() : kCompressors.size() - 1;
     std::array<std::size_t, kCompressors.size()> sampleSizes{};
     sampleSizes.fill(SIZE_MAX);
     ParallelFor(tried, [&](std::size_t i) {
         progress.ThrowIfCancelled();
-        sampleSizes[i] = Compress(kCompressors[i], sample).size();
+        sampleSizes[i] = Compress(kCompressors[i], sample, bandBytes).size();
     });
     progress.Reach(0.65);
     std::size_t winner = 0;
@@ -231,7 +238,7 @@ Bytes SmallestFilteredStream(const UnfilteredRows& rows, ProgressSpan progress) 
             winner = i;
         }
     }
-    Bytes stream = Compress(kCompressors[winner], filterer.filterRuns(filters[best], 1));
+    Bytes stream = Compress(kCompressors[winner], filterer.filterRuns(filters[best], 1), bandBytes);
     progress.Reach(1);
     return stream;
 }

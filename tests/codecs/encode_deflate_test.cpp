@@ -9,6 +9,7 @@
 
 #include "codecs/encode_test_support.h"
 #include "codecs/parallel_deflate.h"
+#include "codecs/parallel_libdeflate.h"
 #include "core/error.h"
 
 namespace tl {
@@ -58,6 +59,36 @@ TEST(ParallelDeflate, StreamsInflateToTheInputWithMatchingChecksums) {
             const Bytes zlib = ParallelZlibCompress(data, level);
             EXPECT_EQ(InflateZlib(zlib), Bytes(data.begin(), data.end()));
             EXPECT_EQ(zlib.size(), crc.data.size() + 6);
+        }
+    }
+}
+
+// Joining libdeflate's streams means finding the bit where each one's final block starts and
+// where it ends; the bands here end after stored, fixed and dynamic blocks at every bit offset.
+TEST(ParallelLibdeflate, JoinedBandsInflateToTheInput) {
+    const Bytes mixed = MixedData(600'000, 3);
+    Bytes noise(70'000);
+    std::uint32_t state = 11;
+    for (std::uint8_t& byte : noise)
+        byte = static_cast<std::uint8_t>((state = state * 1664525u + 1013904223u) >> 24);
+    const Bytes zeros(300'000, 0);
+    const struct {
+        const char* name;
+        ByteView data;
+    } inputs[] = {{"mixed", mixed},
+                  {"noise", noise},
+                  {"zeros", zeros},
+                  {"empty", {}},
+                  {"one byte", ByteView(mixed.data(), 1)}};
+    for (const auto& input : inputs) {
+        for (std::size_t band : {std::size_t{997}, std::size_t{65'536}, std::size_t{1} << 20}) {
+            for (int level : {1, 9, 12}) {
+                SCOPED_TRACE(std::string(input.name) + " band " + std::to_string(band) + " level " +
+                             std::to_string(level));
+                // zlib's inflate checks the header and the Adler-32 trailer itself.
+                EXPECT_EQ(InflateZlib(ParallelLibdeflateZlib(input.data, level, band)),
+                          Bytes(input.data.begin(), input.data.end()));
+            }
         }
     }
 }
