@@ -7,7 +7,9 @@
 #   spritesmith the npm registry's spritesmith-cli (top-down, unsorted)
 #   tessaloom   tessaloom-cli build --png --css (the image export's PNG)
 #   tl-png8     tessaloom-cli build --sheet-png --css (the code window's 8-bit PNG)
+#   tl-zip      tessaloom-cli build --zip (the package: stylesheet, page and 8-bit PNG)
 #   floor       bench/png_floor: bare libpng decode, stack, encode with libpng's defaults on one core
+#   decode      bench/png_floor --decode-only: the bare libpng decode of the same files, one core
 #
 # Heavy: run it on a quiet machine, never from the test suite. Needs root for apt-get the
 # first time. Settings through the environment:
@@ -68,7 +70,7 @@ module.exports = {
   padding: 0
 };
 EOF
-    NAMES=(glue spritesmith tessaloom tl-png8 floor)
+    NAMES=(glue spritesmith tessaloom tl-png8 tl-zip floor decode)
     COMMANDS=(
         "glue-sprite -q -f --algorithm vertical --ordering filename --img '$out/glue' --css '$out/glue' '$corpus'"
         "cd '$out' && node '$SPRITESMITH' --rc '$out/spritesmith.js'"
@@ -76,7 +78,9 @@ EOF
         # (but at least 32 pixels, as the sheet panel keeps it).
         "'$CLI' build --width 8 --height 8 --png '$out/tessaloom.png' --css '$out/tessaloom.css' '$corpus'/*.png"
         "'$CLI' build --width 8 --height 8 --sheet-png '$out/tl-png8.png' --css '$out/tl-png8.css' '$corpus'/*.png"
+        "'$CLI' build --width 8 --height 8 --zip '$out/tl-zip.zip' '$corpus'/*.png"
         "'$FLOOR' '$out/floor.png' '$corpus'/*.png"
+        "'$FLOOR' --decode-only '$corpus'/*.png"
     )
 }
 
@@ -122,35 +126,51 @@ def table(path):
 for corpus in corpora:
     out = os.path.join(root, corpus)
     sheets = {"glue": os.path.join("glue", corpus + ".png"), "spritesmith": "spritesmith.png",
-              "tessaloom": "tessaloom.png", "tl-png8": "tl-png8.png", "floor": "floor.png"}
+              "tessaloom": "tessaloom.png", "tl-png8": "tl-png8.png", "tl-zip": "tl-zip.zip",
+              "floor": "floor.png"}
     times = {r["command"]: r for r in json.load(open(os.path.join(out, "times.json")))["results"]}
     memory = table(os.path.join(out, "memory.txt"))
     failed = table(os.path.join(out, "failed.txt"))
     size = lambda tool: os.path.getsize(os.path.join(out, sheets[tool]))
     ratio = lambda other, median: f"{times[other]['median'] / median:.2f}x" if other in times else "-"
     print(f"\n### {corpus}\n")
-    print("| tool | median s | mean ± sd s | cpu s | vs glue | vs spritesmith | vs floor | sheet | sheet bytes "
-          "| size vs glue | peak RSS MB |")
-    print("|---|---|---|---|---|---|---|---|---|---|---|")
+    print("| tool | median s | mean ± sd s | cpu s | vs glue | vs spritesmith | vs floor | vs decode | sheet "
+          "| sheet bytes | size vs glue | peak RSS MB |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|")
     for tool, result in times.items():
         median = result["median"]
-        with Image.open(os.path.join(out, sheets[tool])) as image:
-            shape = f"{image.size[0]}x{image.size[1]} {image.mode}"
-        glue_size = f"{size(tool) / size('glue'):.3f}" if "glue" in times else "-"
+        shape, sheet_bytes, glue_size = "-", "-", "-"
+        if tool in sheets and sheets[tool].endswith(".png"):
+            with Image.open(os.path.join(out, sheets[tool])) as image:
+                shape = f"{image.size[0]}x{image.size[1]} {image.mode}"
+            sheet_bytes = size(tool)
+            glue_size = f"{size(tool) / size('glue'):.3f}" if "glue" in times else "-"
+        elif tool in sheets:
+            sheet_bytes = size(tool)
+        decode = f"{median / times['decode']['median']:.2f}" if "decode" in times else "-"
         print(f"| {tool} | {median:.3f} | {result['mean']:.3f} ± {result['stddev']:.3f} | "
               f"{result['user'] + result['system']:.3f} | "
-              f"{ratio('glue', median)} | {ratio('spritesmith', median)} | {ratio('floor', median)} | {shape} | "
-              f"{size(tool)} | {glue_size} | {int(memory[tool]) / 1024:.1f} |")
+              f"{ratio('glue', median)} | {ratio('spritesmith', median)} | {ratio('floor', median)} | {decode} | "
+              f"{shape} | {sheet_bytes} | {glue_size} | {int(memory[tool]) / 1024:.1f} |")
     for tool, message in failed.items():
         print(f"| {tool} | failed: {message.strip()} | | | | | | | | | |")
     timed_peers = [p for p in peers if p in times]
     if "tessaloom" in times and timed_peers and "glue" in times:
         fastest = min(timed_peers, key=lambda p: times[p]["median"])
-        speedup = times[fastest]["median"] / times["tessaloom"]["median"]
-        print(f"\ntessaloom vs fastest peer ({fastest}): {speedup:.2f}x faster (goal >= 2); sheet "
-              f"{size('tessaloom') / size('glue'):.3f} of glue's (goal <= 1.05); peak RSS "
+        print()
+        for form in ("tessaloom", "tl-png8", "tl-zip"):
+            if form in times:
+                speedup = times[fastest]["median"] / times[form]["median"]
+                print(f"{form} vs fastest peer ({fastest}): {speedup:.2f}x faster (goal >= 3).")
+        if "tl-zip" in times and "tl-png8" in times:
+            print(f"tl-zip / tl-png8: {times['tl-zip']['median'] / times['tl-png8']['median']:.2f} (goal <= 1.1).")
+        if "tl-png8" in times and "decode" in times:
+            print(f"tl-png8 / bare decode: {times['tl-png8']['median'] / times['decode']['median']:.2f} "
+                  "(goal on the icons <= 1.5).")
+        print(f"sheet {size('tessaloom') / size('glue'):.3f} of glue's (goal <= 1.05); peak RSS "
               f"{int(memory['tessaloom']) / int(memory['glue']):.2f} of glue's (goal <= 1).")
 print("\n(\"vs X\" = X's median / this tool's median: above 1 means this tool is faster; "
+      "\"vs decode\" = this tool's median / the bare decode's; "
       "cpu s = mean user + system time over all cores.)")
 EOF
 }

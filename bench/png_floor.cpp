@@ -3,7 +3,11 @@
 // bottom at x = 0 with no gap, and encodes the sheet with libpng's default settings (adaptive
 // row filters, zlib's default level), all on one core. Writes no stylesheet.
 //
+// With --decode-only it stops after decoding: the bare decode that the whole run is compared
+// with, the part no sprite tool can avoid.
+//
 // Usage: png_floor OUTPUT.png INPUT.png...
+//        png_floor --decode-only INPUT.png...
 
 #include <png.h>
 
@@ -70,8 +74,15 @@ bool Encode(const char* path, png_uint_32 width, png_uint_32 height, const std::
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: png_floor OUTPUT.png INPUT.png...\n");
+        std::fprintf(stderr, "usage: png_floor OUTPUT.png INPUT.png...\n       png_floor --decode-only INPUT.png...\n");
         return 2;
+    }
+    if (std::strcmp(argv[1], "--decode-only") == 0) {
+        for (int i = 2; i < argc; ++i) {
+            Picture picture;
+            if (!Decode(argv[i], picture)) return 1;
+        }
+        return 0;
     }
     std::vector<Picture> pictures(static_cast<std::size_t>(argc - 2));
     png_uint_32 width = 0;

@@ -20,6 +20,11 @@ public:
 
     // The size of data as a raw deflate stream, for comparing candidates.
     std::size_t rawSize(ByteView data);
+    // data as a raw deflate stream (RFC 1951). With last false the stream is left open for
+    // more to follow: its last block is not marked final, and an empty stored block after it
+    // brings it to a byte boundary. libdeflate always ends a stream, so its end is found by
+    // reading the stream's blocks back.
+    Bytes raw(ByteView data, bool last);
 
 private:
     libdeflate_compressor* compressor_;

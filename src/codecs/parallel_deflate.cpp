@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "codecs/deflate_block_cache.h"
+#include "codecs/libdeflate_compressor.h"
 #include "core/error.h"
 #include "core/parallel.h"
 
@@ -20,6 +23,9 @@ namespace {
 // Large enough that the cuts cost well under 1 % of the size, small enough that every core
 // gets many blocks of a sheet-sized stream.
 constexpr std::uint64_t kBlockTarget = 256 * 1024;
+// libdeflate's blocks start afresh, without the window before them, so they are larger.
+constexpr std::uint64_t kLibdeflateBlockTarget = 1024 * 1024;
+constexpr int kLibdeflateDefaultLevel = 6;
 constexpr std::uint64_t kWindow = 32 * 1024;
 
 struct BlockOutput {
@@ -129,8 +135,21 @@ std::uint32_t Combine(DeflateChecksum kind, std::uint32_t first, std::uint32_t s
     return 0;
 }
 
-void CheckLevel(int level) {
-    if (level < -1 || level > 9) throw Error("compression level " + std::to_string(level) + " is not 1 to 9");
+void CheckLevel(int level, DeflateEngine engine) {
+    // A job that may go either way takes the levels both know.
+    const int highest = engine == DeflateEngine::Libdeflate ? 12 : 9;
+    if (level < -1 || level > highest) {
+        throw Error("compression level " + std::to_string(level) + " is not 1 to " + std::to_string(highest));
+    }
+}
+
+// One libdeflate compressor per level and thread, kept: the strongest levels allocate megabytes.
+Bytes LibdeflateBlock(int level, ByteView data, bool last) {
+    thread_local std::unique_ptr<LibdeflateCompressor> compressors[13];
+    const int chosen = level == kDeflateDefaultLevel ? kLibdeflateDefaultLevel : level;
+    auto& compressor = compressors[chosen];
+    if (!compressor) compressor = std::make_unique<LibdeflateCompressor>(chosen);
+    return compressor->raw(data, last);
 }
 
 // Hands the raw stream to emit, block by block in stream order, and returns the checksum of
@@ -143,18 +162,52 @@ DeflateBlockCache::Key BlockKey(const Bytes& input, std::size_t dictionarySize, 
     XXH3_state_t* state = XXH3_createState();
     XXH3_128bits_reset(state);
     XXH3_128bits_update(state, input.data(), input.size());
-    const std::int64_t settings[] = {static_cast<std::int64_t>(dictionarySize), job.level,
-                                     static_cast<std::int64_t>(job.strategy), last ? 1 : 0, job.memoryLevel};
+    const std::int64_t settings[] = {static_cast<std::int64_t>(dictionarySize),
+                                     job.level,
+                                     static_cast<std::int64_t>(job.strategy),
+                                     last ? 1 : 0,
+                                     job.memoryLevel,
+                                     static_cast<std::int64_t>(job.engine)};
     XXH3_128bits_update(state, settings, sizeof settings);
     const XXH128_hash_t hash = XXH3_128bits_digest(state);
     XXH3_freeState(state);
     return {hash.low64, hash.high64};
 }
 
-std::uint32_t DeflateInOrder(const DeflateJob& job, const ByteSink& emit) {
-    CheckLevel(job.level);
+// The sample that decides between the engines: the whole data when it is small, else pieces
+// spread evenly over it, each compressed on its own by both.
+constexpr std::uint64_t kSamplePiece = 64 * 1024;
+constexpr std::uint64_t kSamplePieces = 16;
+
+DeflateEngine ChooseEngineBySample(const DeflateJob& job) {
+    const bool whole = job.size <= kSamplePiece * kSamplePieces;
+    const std::uint64_t pieces = whole ? 1 : kSamplePieces;
+    std::vector<std::size_t> zlibSizes(pieces), libdeflateSizes(pieces);
+    ParallelFor(pieces, [&](std::size_t index) {
+        const std::uint64_t begin = whole ? 0 : index * (job.size / pieces);
+        const std::uint64_t length = whole ? job.size : kSamplePiece;
+        Bytes piece(length);
+        if (length) job.fill(begin, begin + length, piece.data());
+        zlibSizes[index] = Deflater::ForThisThread(job.level, job.strategy, job.memoryLevel)
+                               .compress(piece.data(), piece.size(), true)
+                               .size();
+        libdeflateSizes[index] = LibdeflateBlock(job.level, piece, true).size();
+    });
+    const auto sum = [](const std::vector<std::size_t>& sizes) {
+        return std::accumulate(sizes.begin(), sizes.end(), std::size_t{0});
+    };
+    return sum(libdeflateSizes) <= sum(zlibSizes) ? DeflateEngine::Libdeflate : DeflateEngine::Zlib;
+}
+
+std::uint32_t DeflateInOrder(const DeflateJob& chosen, const ByteSink& emit) {
+    CheckLevel(chosen.level, chosen.engine);
+    DeflateJob job = chosen;
+    if (job.engine == DeflateEngine::LibdeflateUnlessZlibSmaller) job.engine = ChooseEngineBySample(job);
+    const bool libdeflate = job.engine == DeflateEngine::Libdeflate;
     const std::uint64_t unit = std::max<std::uint64_t>(job.unit, 1);
-    const std::uint64_t target = job.blockBytes ? job.blockBytes : kBlockTarget;
+    const std::uint64_t target = job.blockBytes ? job.blockBytes
+                                 : libdeflate   ? kLibdeflateBlockTarget
+                                                : kBlockTarget;
     const std::uint64_t blockBytes = std::max<std::uint64_t>(target / unit, 1) * unit;
     const std::uint64_t blockCount = std::max<std::uint64_t>((job.size + blockBytes - 1) / blockBytes, 1);
 
@@ -167,7 +220,7 @@ std::uint32_t DeflateInOrder(const DeflateJob& job, const ByteSink& emit) {
     ParallelFor(blockCount, [&](std::size_t index) {
         const std::uint64_t begin = index * blockBytes;
         const std::uint64_t end = std::min(job.size, begin + blockBytes);
-        const std::uint64_t dictionaryBegin = begin > kWindow ? begin - kWindow : 0;
+        const std::uint64_t dictionaryBegin = libdeflate ? begin : begin > kWindow ? begin - kWindow : 0;
         thread_local Bytes input;
         input.resize(end - dictionaryBegin);
         if (!input.empty()) job.fill(dictionaryBegin, end, input.data());
@@ -186,9 +239,13 @@ std::uint32_t DeflateInOrder(const DeflateJob& job, const ByteSink& emit) {
         if (kept) {
             block.data = std::move(*kept);
         } else {
-            Deflater& deflater = Deflater::ForThisThread(job.level, job.strategy, job.memoryLevel);
-            deflater.setDictionary(input.data(), dictionarySize);
-            block.data = deflater.compress(input.data() + dictionarySize, block.length, last);
+            if (libdeflate) {
+                block.data = LibdeflateBlock(job.level, ByteView(input.data(), block.length), last);
+            } else {
+                Deflater& deflater = Deflater::ForThisThread(job.level, job.strategy, job.memoryLevel);
+                deflater.setDictionary(input.data(), dictionarySize);
+                block.data = deflater.compress(input.data() + dictionarySize, block.length, last);
+            }
             if (cache) cache->Store(*key, block.data);
         }
         block.checksum = Checksum(job.checksum, input.data() + dictionarySize, block.length);
@@ -228,7 +285,7 @@ DeflateResult ParallelDeflateRaw(const DeflateJob& job) {
 }
 
 Bytes ParallelZlibStream(DeflateJob job) {
-    CheckLevel(job.level);
+    CheckLevel(job.level, job.engine);
     job.checksum = DeflateChecksum::Adler32;
     // Header: deflate with a 32 KiB window, the level class zlib itself would record, no
     // preset dictionary, and the check bits that make the 16-bit value a multiple of 31.
@@ -248,8 +305,9 @@ Bytes ParallelZlibStream(DeflateJob job) {
     return out;
 }
 
-DeflateResult ParallelDeflateRaw(ByteView data, int level, DeflateChecksum checksum) {
+DeflateResult ParallelDeflateRaw(ByteView data, int level, DeflateChecksum checksum, DeflateEngine engine) {
     DeflateJob job;
+    job.engine = engine;
     job.size = data.size();
     job.fill = FillFrom(data);
     job.level = level;

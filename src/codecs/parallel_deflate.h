@@ -11,6 +11,13 @@ namespace tl {
 inline constexpr int kDeflateDefaultLevel = -1;
 
 enum class DeflateStrategy { Default, Filtered };
+// zlib primes every block with the 32 KiB before it and follows the strategy. libdeflate packs
+// most image data and text tighter at the same level in less than half the time, but cannot be
+// primed, so its blocks are larger; it has no strategies, and levels up to 12. Where zlib's
+// filtered strategy suits the data (noise among smooth areas) zlib can win by a tenth, so
+// LibdeflateUnlessZlibSmaller compresses a sample of the data with both first and takes
+// libdeflate only when its sample is no larger.
+enum class DeflateEngine { Zlib, Libdeflate, LibdeflateUnlessZlibSmaller };
 enum class DeflateChecksum { None, Crc32, Adler32 };
 
 // Writes bytes [begin, end) of the stream to be compressed into out. Called from several
@@ -25,10 +32,12 @@ struct DeflateJob {
     DeflateInputFill fill;
     int level = kDeflateDefaultLevel;
     DeflateStrategy strategy = DeflateStrategy::Default;
+    DeflateEngine engine = DeflateEngine::Zlib;
     DeflateChecksum checksum = DeflateChecksum::None;
     // zlib's memLevel (1 to 9): 9 keeps more symbols per Huffman block, a little smaller.
     int memoryLevel = 8;
-    // The uncompressed bytes per block, rounded down to whole units; 0 for a few hundred KiB.
+    // The uncompressed bytes per block, rounded down to whole units; 0 for a few hundred KiB
+    // with zlib, 1 MiB with libdeflate.
     // Each cut costs a new Huffman table, so small outputs compress better in larger blocks.
     std::uint64_t blockBytes = 0;
     // When set, receives the compressed stream in order, block by block as blocks finish,
@@ -42,10 +51,10 @@ struct DeflateResult {
     std::uint32_t checksum = 0;  // of the uncompressed bytes, as the job asked
 };
 
-// Compresses the job's bytes as one raw deflate stream. The stream is cut into blocks of a few
-// hundred KiB that are compressed on all cores at once; each block is primed with the 32 KiB
-// before it, so matches reach across the cuts, and ends on a byte boundary with an empty stored
-// block, so the pieces join into one valid stream. The output depends only on the input and the
+// Compresses the job's bytes as one raw deflate stream. The stream is cut into blocks that are
+// compressed on all cores at once; with zlib each block is primed with the 32 KiB before it, so
+// matches reach across the cuts. Every block but the last ends on a byte boundary with an empty
+// stored block, so the pieces join into one valid stream. The output depends only on the input and the
 // settings, never on the number of threads. Throws tl::Error when zlib fails.
 DeflateResult ParallelDeflateRaw(const DeflateJob& job);
 
@@ -54,7 +63,8 @@ DeflateResult ParallelDeflateRaw(const DeflateJob& job);
 Bytes ParallelZlibStream(DeflateJob job);
 
 // Conveniences over bytes held in memory.
-DeflateResult ParallelDeflateRaw(ByteView data, int level, DeflateChecksum checksum);
+DeflateResult ParallelDeflateRaw(ByteView data, int level, DeflateChecksum checksum,
+                                 DeflateEngine engine = DeflateEngine::Zlib);
 Bytes ParallelZlibCompress(ByteView data, int level);
 
 }  // namespace tl

@@ -206,8 +206,14 @@ private:
     bool alpha_;
 };
 
+struct Compression {
+    int level;
+    DeflateStrategy strategy;
+    DeflateEngine engine;
+};
+
 void WritePng(const FilteredRows& rows, const PixelRows& pixels, std::uint8_t bitDepth,
-              std::uint8_t colourType, int level, DeflateStrategy strategy, const ByteSink& out) {
+              std::uint8_t colourType, Compression compression, const ByteSink& out) {
     out(PngHead(pixels, bitDepth, colourType));
     IdatChunker idat(out);
     DeflateJob job;
@@ -216,8 +222,9 @@ void WritePng(const FilteredRows& rows, const PixelRows& pixels, std::uint8_t bi
     job.fill = [&rows](std::uint64_t begin, std::uint64_t end, std::uint8_t* to) {
         rows.fill(begin, end, to);
     };
-    job.level = level;
-    job.strategy = strategy;
+    job.level = compression.level;
+    job.strategy = compression.strategy;
+    job.engine = compression.engine;
     job.sink = [&idat](ByteView piece) { idat.write(piece); };
     ParallelZlibStream(std::move(job));
     idat.finish();
@@ -237,10 +244,13 @@ Bytes Collect(const std::function<void(const ByteSink&)>& write) {
 void EncodePng(const PixelRows& pixels, const ByteSink& out) {
     CheckNotEmpty(pixels);
     const bool alpha = !pixels.fullyOpaque();
-    // Filtered rows hold many small residuals; the filtered strategy suits them better.
+    // At the default level libdeflate packs most sheets' filtered rows tighter than zlib, in
+    // less than half the time; zlib's filtered strategy, which suits many small residuals,
+    // stays where it packs the sample tighter.
     Rows8 rows(pixels, alpha);
-    WritePng(rows, pixels, 8, alpha ? kColourTypeRgba : kColourTypeRgb, kDeflateDefaultLevel,
-             DeflateStrategy::Filtered, out);
+    WritePng(rows, pixels, 8, alpha ? kColourTypeRgba : kColourTypeRgb,
+             {kDeflateDefaultLevel, DeflateStrategy::Filtered, DeflateEngine::LibdeflateUnlessZlibSmaller},
+             out);
 }
 
 void EncodePngExport(const PixelRows& pixels, int zlibLevel, const ByteSink& out) {
@@ -250,8 +260,9 @@ void EncodePngExport(const PixelRows& pixels, int zlibLevel, const ByteSink& out
     }
     const bool alpha = !pixels.fullyOpaque();
     Rows16 rows(pixels, alpha);
-    WritePng(rows, pixels, 16, alpha ? kColourTypeRgba : kColourTypeRgb, zlibLevel, DeflateStrategy::Default,
-             out);
+    // zlib: on sixteen-bit samples libdeflate's files come out larger at the same level.
+    WritePng(rows, pixels, 16, alpha ? kColourTypeRgba : kColourTypeRgb,
+             {zlibLevel, DeflateStrategy::Default, DeflateEngine::Zlib}, out);
 }
 
 Bytes EncodePng(const RgbaImage& image) {

@@ -1,6 +1,5 @@
 #include "codecs/png_filter_trials.h"
 
-
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -9,7 +8,6 @@
 
 #include "codecs/libdeflate_compressor.h"
 #include "codecs/parallel_deflate.h"
-#include "codecs/parallel_libdeflate.h"
 #include "codecs/png_row_filter.h"
 #include "core/error.h"
 #include "core/parallel.h"
@@ -134,34 +132,30 @@ constexpr int kOptimalLevel = 10;
 // Huffman table, a few dozen bytes, so there are only as many as it takes to keep the cores busy.
 constexpr std::size_t kFinalBandPixels = 256 * 1024;
 
-// zlib's strongest level, as one zlib stream.
-Bytes ZlibCompress(ByteView data, DeflateStrategy strategy, std::size_t bandBytes) {
+Bytes Compress(Compressor compressor, ByteView data, std::size_t bandBytes) {
     DeflateJob job;
     job.size = data.size();
     job.fill = [data](std::uint64_t begin, std::uint64_t end, std::uint8_t* out) {
         std::copy(data.begin() + static_cast<std::ptrdiff_t>(begin),
                   data.begin() + static_cast<std::ptrdiff_t>(end), out);
     };
-    job.level = 9;
-    job.memoryLevel = 9;
     job.blockBytes = bandBytes;
-    job.strategy = strategy;
-    job.checksum = DeflateChecksum::Adler32;
-    return ParallelZlibStream(std::move(job));
-}
-
-Bytes Compress(Compressor compressor, ByteView data, std::size_t bandBytes) {
     switch (compressor) {
         case Compressor::Zlib:
-            return ZlibCompress(data, DeflateStrategy::Default, bandBytes);
         case Compressor::ZlibFiltered:
-            return ZlibCompress(data, DeflateStrategy::Filtered, bandBytes);
+            // zlib's strongest settings.
+            job.level = 9;
+            job.memoryLevel = 9;
+            job.strategy =
+                compressor == Compressor::Zlib ? DeflateStrategy::Default : DeflateStrategy::Filtered;
+            break;
         case Compressor::LibdeflateOptimal:
-            return ParallelLibdeflateZlib(data, kOptimalLevel, bandBytes);
         case Compressor::Libdeflate:
+            job.engine = DeflateEngine::Libdeflate;
+            job.level = compressor == Compressor::Libdeflate ? kFinalLevel : kOptimalLevel;
             break;
     }
-    return ParallelLibdeflateZlib(data, kFinalLevel, bandBytes);
+    return ParallelZlibStream(std::move(job));
 }
 
 // The filters chosen by size for the bands of kSampleRows rows that are in the sample (or, with

@@ -250,8 +250,10 @@ int SetEntryTime(zip_t* archive, zip_uint64_t at, std::time_t now, std::optional
 }  // namespace
 
 void ZipFileUpdate::putEntry(const std::string& name, ByteView content) {
-    // The archive's own deflate decides between deflated and stored, on every core.
-    const DeflateResult deflated = ParallelDeflateRaw(content, kDeflateDefaultLevel, DeflateChecksum::Crc32);
+    // The archive's own deflate decides between deflated and stored, on every core; libdeflate
+    // packs most entries tighter than zlib at the same level, in less than half the time.
+    const DeflateResult deflated = ParallelDeflateRaw(content, kDeflateDefaultLevel, DeflateChecksum::Crc32,
+                                                      DeflateEngine::LibdeflateUnlessZlibSmaller);
     const bool store = deflated.data.size() > content.size();
 
     const std::size_t entryBytes = store ? content.size() : deflated.data.size();

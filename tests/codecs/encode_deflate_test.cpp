@@ -9,7 +9,7 @@
 
 #include "codecs/encode_test_support.h"
 #include "codecs/parallel_deflate.h"
-#include "codecs/parallel_libdeflate.h"
+#include "codecs/png_encoder.h"
 #include "core/error.h"
 
 namespace tl {
@@ -86,10 +86,59 @@ TEST(ParallelLibdeflate, JoinedBandsInflateToTheInput) {
                 SCOPED_TRACE(std::string(input.name) + " band " + std::to_string(band) + " level " +
                              std::to_string(level));
                 // zlib's inflate checks the header and the Adler-32 trailer itself.
-                EXPECT_EQ(InflateZlib(ParallelLibdeflateZlib(input.data, level, band)),
-                          Bytes(input.data.begin(), input.data.end()));
+                DeflateJob job;
+                job.size = input.data.size();
+                job.fill = [&](std::uint64_t begin, std::uint64_t end, std::uint8_t* out) {
+                    std::memcpy(out, input.data.data() + begin, end - begin);
+                };
+                job.engine = DeflateEngine::Libdeflate;
+                job.level = level;
+                job.blockBytes = band;
+                EXPECT_EQ(InflateZlib(ParallelZlibStream(job)), Bytes(input.data.begin(), input.data.end()));
             }
         }
+    }
+}
+
+// The sheet's rows go to libdeflate unless zlib packs a sample of them tighter: on smooth
+// pictures libdeflate wins, on noise among smooth areas zlib's filtered strategy does.
+TEST(ParallelDeflate, EitherEngineIsNeverLargerThanZlibOnPictures) {
+    // Gradients with a little grain, as in photographs and shaded icons.
+    RgbaImage smooth(256, 3000);
+    std::uint32_t state = 7;
+    for (int y = 0; y < smooth.height(); ++y) {
+        for (int x = 0; x < smooth.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            const int grain = static_cast<int>(state >> 30);
+            smooth.at(x, y) =
+                Rgba{static_cast<std::uint8_t>(x + grain), static_cast<std::uint8_t>(y / 12 + grain),
+                     static_cast<std::uint8_t>(((x * y) >> 9) + grain), 255};
+        }
+    }
+    const struct {
+        const char* name;
+        RgbaImage image;
+        bool libdeflateWins;
+    } pictures[] = {{"grainy gradients", smooth, true},
+                    {"noise among smooth areas", PatternImage(128, 6000, false, 11), false}};
+    for (const auto& picture : pictures) {
+        SCOPED_TRACE(picture.name);
+        const Bytes rows = InflateZlib(PngImageData(EncodePng(picture.image)));
+        auto compress = [&](DeflateEngine engine) {
+            DeflateJob job;
+            job.size = rows.size();
+            job.fill = [&](std::uint64_t begin, std::uint64_t end, std::uint8_t* out) {
+                std::memcpy(out, rows.data() + begin, end - begin);
+            };
+            job.strategy = DeflateStrategy::Filtered;
+            job.engine = engine;
+            return ParallelZlibStream(job);
+        };
+        const Bytes either = compress(DeflateEngine::LibdeflateUnlessZlibSmaller);
+        const Bytes zlib = compress(DeflateEngine::Zlib);
+        EXPECT_EQ(InflateZlib(either), rows);
+        EXPECT_LE(either.size(), zlib.size());
+        EXPECT_EQ(either != zlib, picture.libdeflateWins);
     }
 }
 
