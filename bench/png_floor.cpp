@@ -74,7 +74,9 @@ bool Encode(const char* path, png_uint_32 width, png_uint_32 height, const std::
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: png_floor OUTPUT.png INPUT.png...\n       png_floor --decode-only INPUT.png...\n");
+        std::fprintf(
+            stderr,
+            "usage: png_floor OUTPUT.png INPUT.png...\n       png_floor --decode-only INPUT.png...\n");
         return 2;
     }
     if (std::strcmp(argv[1], "--decode-only") == 0) {

@@ -3,6 +3,7 @@
 #include <libdeflate.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -77,11 +78,12 @@ std::size_t LibdeflateCompressor::rawSize(ByteView data) {
 }
 
 Bytes LibdeflateCompressor::raw(ByteView data, bool last) {
-    Bytes out(libdeflate_deflate_compress_bound(compressor_, data.size()));
+    // Into the kept scratch buffer, which is cleared once rather than for every call.
+    scratch_.resize(std::max(scratch_.size(), libdeflate_deflate_compress_bound(compressor_, data.size())));
     const std::size_t size =
-        libdeflate_deflate_compress(compressor_, data.data(), data.size(), out.data(), out.size());
+        libdeflate_deflate_compress(compressor_, data.data(), data.size(), scratch_.data(), scratch_.size());
     if (size == 0) throw Error("libdeflate could not compress " + std::to_string(data.size()) + " bytes");
-    out.resize(size);
+    Bytes out(scratch_.begin(), scratch_.begin() + static_cast<std::ptrdiff_t>(size));
     if (!last) OpenStreamEnd(out);
     return out;
 }

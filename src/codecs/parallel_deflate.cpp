@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "codecs/deflate_block_cache.h"
-#include "codecs/libdeflate_compressor.h"
+#include "codecs/deflate_blocks.h"
 #include "core/error.h"
 #include "core/parallel.h"
 
@@ -25,89 +25,12 @@ namespace {
 constexpr std::uint64_t kBlockTarget = 256 * 1024;
 // libdeflate's blocks start afresh, without the window before them, so they are larger.
 constexpr std::uint64_t kLibdeflateBlockTarget = 1024 * 1024;
-constexpr int kLibdeflateDefaultLevel = 6;
 constexpr std::uint64_t kWindow = 32 * 1024;
 
 struct BlockOutput {
     Bytes data;
     std::uint32_t checksum = 0;
     std::uint64_t length = 0;
-};
-
-std::string ZlibFailure(const char* step, int code) {
-    return std::string("compression failed (zlib ") + step + " returned " + std::to_string(code) + ")";
-}
-
-// One deflate stream per thread, reset between blocks, so that its buffers (a few hundred KiB)
-// are not allocated and cleared anew for every block.
-class Deflater {
-public:
-    ~Deflater() {
-        if (ready_) deflateEnd(&stream_);
-    }
-
-    static Deflater& ForThisThread(int level, DeflateStrategy strategy, int memoryLevel) {
-        thread_local Deflater deflater;
-        deflater.prepare(level, strategy, memoryLevel);
-        return deflater;
-    }
-
-    void setDictionary(const std::uint8_t* data, std::size_t size) {
-        if (size == 0) return;
-        int code = deflateSetDictionary(&stream_, data, static_cast<uInt>(size));
-        if (code != Z_OK) throw Error(ZlibFailure("deflateSetDictionary", code));
-    }
-
-    // Compresses all of [data, data + size); the last block finishes the stream, the others end
-    // byte-aligned so that the next block's bytes can follow directly. Returns exactly the bytes
-    // produced.
-    Bytes compress(const std::uint8_t* data, std::size_t size, bool last) {
-        scratch_.resize(deflateBound(&stream_, static_cast<uLong>(size)) + 16);
-        stream_.next_in = const_cast<Bytef*>(data);
-        stream_.avail_in = static_cast<uInt>(size);
-        std::size_t produced = 0;
-        const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
-        for (;;) {
-            if (produced == scratch_.size()) scratch_.resize(scratch_.size() * 2);
-            stream_.next_out = scratch_.data() + produced;
-            stream_.avail_out = static_cast<uInt>(scratch_.size() - produced);
-            int code = deflate(&stream_, flush);
-            produced = scratch_.size() - stream_.avail_out;
-            if (code == Z_STREAM_END) break;
-            if (code != Z_OK && code != Z_BUF_ERROR) throw Error(ZlibFailure("deflate", code));
-            if (!last && stream_.avail_in == 0 && stream_.avail_out != 0) break;
-        }
-        return Bytes(scratch_.begin(), scratch_.begin() + static_cast<std::ptrdiff_t>(produced));
-    }
-
-private:
-    Deflater() = default;
-    Deflater(const Deflater&) = delete;
-    Deflater& operator=(const Deflater&) = delete;
-
-    void prepare(int level, DeflateStrategy strategy, int memoryLevel) {
-        if (ready_ && level == level_ && strategy == strategy_ && memoryLevel == memoryLevel_) {
-            deflateReset(&stream_);
-            return;
-        }
-        if (ready_) deflateEnd(&stream_);
-        ready_ = false;
-        stream_ = z_stream{};
-        int code = deflateInit2(&stream_, level, Z_DEFLATED, -15, memoryLevel,
-                                strategy == DeflateStrategy::Filtered ? Z_FILTERED : Z_DEFAULT_STRATEGY);
-        if (code != Z_OK) throw Error(ZlibFailure("deflateInit2", code));
-        ready_ = true;
-        level_ = level;
-        strategy_ = strategy;
-        memoryLevel_ = memoryLevel;
-    }
-
-    z_stream stream_{};
-    bool ready_ = false;
-    int level_ = 0;
-    int memoryLevel_ = 0;
-    DeflateStrategy strategy_ = DeflateStrategy::Default;
-    Bytes scratch_;
 };
 
 std::uint32_t Checksum(DeflateChecksum kind, const std::uint8_t* data, std::size_t size) {
@@ -141,15 +64,6 @@ void CheckLevel(int level, DeflateEngine engine) {
     if (level < -1 || level > highest) {
         throw Error("compression level " + std::to_string(level) + " is not 1 to " + std::to_string(highest));
     }
-}
-
-// One libdeflate compressor per level and thread, kept: the strongest levels allocate megabytes.
-Bytes LibdeflateBlock(int level, ByteView data, bool last) {
-    thread_local std::unique_ptr<LibdeflateCompressor> compressors[13];
-    const int chosen = level == kDeflateDefaultLevel ? kLibdeflateDefaultLevel : level;
-    auto& compressor = compressors[chosen];
-    if (!compressor) compressor = std::make_unique<LibdeflateCompressor>(chosen);
-    return compressor->raw(data, last);
 }
 
 // Hands the raw stream to emit, block by block in stream order, and returns the checksum of
@@ -188,9 +102,7 @@ DeflateEngine ChooseEngineBySample(const DeflateJob& job) {
         const std::uint64_t length = whole ? job.size : kSamplePiece;
         Bytes piece(length);
         if (length) job.fill(begin, begin + length, piece.data());
-        zlibSizes[index] = Deflater::ForThisThread(job.level, job.strategy, job.memoryLevel)
-                               .compress(piece.data(), piece.size(), true)
-                               .size();
+        zlibSizes[index] = ZlibBlock({job.level, job.strategy, job.memoryLevel}, {}, piece, true).size();
         libdeflateSizes[index] = LibdeflateBlock(job.level, piece, true).size();
     });
     const auto sum = [](const std::vector<std::size_t>& sizes) {
@@ -241,10 +153,13 @@ std::uint32_t DeflateInOrder(const DeflateJob& chosen, const ByteSink& emit) {
         } else {
             if (libdeflate) {
                 block.data = LibdeflateBlock(job.level, ByteView(input.data(), block.length), last);
+            } else if (job.engine == DeflateEngine::Isal) {
+                block.data = IsalBlock(ByteView(input.data(), dictionarySize),
+                                       ByteView(input.data() + dictionarySize, block.length), last);
             } else {
-                Deflater& deflater = Deflater::ForThisThread(job.level, job.strategy, job.memoryLevel);
-                deflater.setDictionary(input.data(), dictionarySize);
-                block.data = deflater.compress(input.data() + dictionarySize, block.length, last);
+                block.data = ZlibBlock({job.level, job.strategy, job.memoryLevel},
+                                       ByteView(input.data(), dictionarySize),
+                                       ByteView(input.data() + dictionarySize, block.length), last);
             }
             if (cache) cache->Store(*key, block.data);
         }

@@ -5,11 +5,21 @@
 
 namespace tl {
 
+void EncodeSheetPng(const PixelRows& sheet, const SheetImageForm& form, const ByteSink& out,
+                    ProgressSpan progress) {
+    if (form.palette) {
+        out(EncodePalettePng(sheet, *form.palette, progress));
+    } else if (form.optimize) {
+        out(EncodePngOptimized(sheet, progress));
+    } else {
+        EncodePng(sheet, out);
+    }
+}
+
 Bytes EncodeSheetPng(const PixelRows& sheet, const SheetImageForm& form, ProgressSpan progress) {
-    if (form.palette) return EncodePalettePng(sheet, *form.palette, progress);
-    if (form.optimize) return EncodePngOptimized(sheet, progress);
     Bytes png;
-    EncodePng(sheet, [&png](ByteView piece) { png.insert(png.end(), piece.begin(), piece.end()); });
+    EncodeSheetPng(
+        sheet, form, [&png](ByteView piece) { png.insert(png.end(), piece.begin(), piece.end()); }, progress);
     return png;
 }
 

@@ -25,5 +25,8 @@ struct SheetImageForm {
 // that cannot reach its minimum quality.
 // progress: see EncodePngOptimized and EncodePalettePng (the plain form reports nothing).
 Bytes EncodeSheetPng(const PixelRows& sheet, const SheetImageForm& form, ProgressSpan progress = {});
+// The same handed to out piece by piece: the plain form as it is encoded, the others whole.
+void EncodeSheetPng(const PixelRows& sheet, const SheetImageForm& form, const ByteSink& out,
+                    ProgressSpan progress = {});
 
 }  // namespace tl

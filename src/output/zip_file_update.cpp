@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 #include "codecs/parallel_deflate.h"
 #include "core/error.h"
@@ -149,8 +150,12 @@ private:
                 return 0;
             case ZIP_SOURCE_WRITE: {
                 const auto* bytes = static_cast<const std::uint8_t*>(data);
-                if (writeAt_ + length > output_.size()) output_.resize(writeAt_ + length);
-                if (length) std::memcpy(output_.data() + writeAt_, bytes, length);
+                if (writeAt_ == output_.size()) {
+                    output_.insert(output_.end(), bytes, bytes + length);  // without clearing first
+                } else {
+                    if (writeAt_ + length > output_.size()) output_.resize(writeAt_ + length);
+                    if (length) std::memcpy(output_.data() + writeAt_, bytes, length);
+                }
                 writeAt_ += length;
                 return static_cast<zip_int64_t>(length);
             }
@@ -252,12 +257,29 @@ int SetEntryTime(zip_t* archive, zip_uint64_t at, std::time_t now, std::optional
 void ZipFileUpdate::putEntry(const std::string& name, ByteView content) {
     // The archive's own deflate decides between deflated and stored, on every core; libdeflate
     // packs most entries tighter than zlib at the same level, in less than half the time.
-    const DeflateResult deflated = ParallelDeflateRaw(content, kDeflateDefaultLevel, DeflateChecksum::Crc32,
-                                                      DeflateEngine::LibdeflateUnlessZlibSmaller);
-    const bool store = deflated.data.size() > content.size();
+    putEntry(name, content,
+             ParallelDeflateRaw(content, kDeflateDefaultLevel, DeflateChecksum::Crc32,
+                                DeflateEngine::LibdeflateUnlessZlibSmaller));
+}
 
-    const std::size_t entryBytes = store ? content.size() : deflated.data.size();
-    MemoryArchive memory(archive_, archive_.size() + entryBytes + name.size() * 2 + 1024);
+void ZipFileUpdate::putEntry(const std::string& name, ByteView content, DeflateResult deflated) {
+    PendingEntry entry;
+    entry.name = name;
+    entry.size = content.size();
+    entry.crc = deflated.checksum;
+    entry.time = std::time(nullptr);
+    entry.store = deflated.data.size() > content.size();
+    entry.bytes = entry.store ? Bytes(content.begin(), content.end()) : std::move(deflated.data);
+    pending_.push_back(std::move(entry));
+}
+
+// Every entry put since the last rewrite goes into the archive in one rewrite: each rewrite
+// copies the whole archive, and an updated package may already hold a large sheet.
+void ZipFileUpdate::applyPending() {
+    std::size_t entryBytes = 0;
+    for (const PendingEntry& entry : pending_)
+        entryBytes += entry.bytes.size() + entry.name.size() * 2 + 1024;
+    MemoryArchive memory(archive_, archive_.size() + entryBytes);
     zip_error_t error;
     zip_error_init(&error);
     ArchiveHandle archive = OpenArchive(memory, &error);
@@ -268,34 +290,45 @@ void ZipFileUpdate::putEntry(const std::string& name, ByteView content) {
         throw Error(FileMessage(path_, what + ": " + zip_strerror(archive.get())));
     };
 
-    // A replaced entry is removed and added anew, so nothing of the old one (time stamps in
-    // extra fields, comment, attributes, encryption) survives in the new one.
-    for (zip_int64_t old; (old = zip_name_locate(archive.get(), name.c_str(), 0)) >= 0;) {
-        if (zip_delete(archive.get(), static_cast<zip_uint64_t>(old)) != 0) fail("cannot replace " + name);
-    }
-
-    DeflatedEntry entry{&deflated.data, content.size(), deflated.checksum, std::time(nullptr), 0};
-    zip_source_t* data = store ? zip_source_buffer(archive.get(), content.data(), content.size(), 0)
-                               : zip_source_function(archive.get(), DeflatedEntrySource, &entry);
-    if (!data) fail("cannot add " + name);
-    const zip_int64_t index = zip_file_add(archive.get(), name.c_str(), data, ZIP_FL_ENC_UTF_8);
-    if (index < 0) {
-        zip_source_free(data);
-        fail("cannot add " + name);
-    }
-    const auto at = static_cast<zip_uint64_t>(index);
-    if (zip_set_file_compression(archive.get(), at, store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) != 0 ||
-        SetEntryTime(archive.get(), at, entry.time, entryTime_) != 0 ||
-        zip_file_set_external_attributes(archive.get(), at, 0, ZIP_OPSYS_DOS, 0) != 0) {
-        fail("cannot add " + name);
+    std::vector<DeflatedEntry> sources(pending_.size());
+    for (std::size_t i = 0; i < pending_.size(); ++i) {
+        const PendingEntry& pending = pending_[i];
+        const std::string& name = pending.name;
+        // A replaced entry is removed and added anew, so nothing of the old one (time stamps in
+        // extra fields, comment, attributes, encryption) survives in the new one.
+        for (zip_int64_t old; (old = zip_name_locate(archive.get(), name.c_str(), 0)) >= 0;) {
+            if (zip_delete(archive.get(), static_cast<zip_uint64_t>(old)) != 0)
+                fail("cannot replace " + name);
+        }
+        sources[i] = DeflatedEntry{&pending.bytes, pending.size, pending.crc, pending.time, 0};
+        zip_source_t* data =
+            pending.store ? zip_source_buffer(archive.get(), pending.bytes.data(), pending.bytes.size(), 0)
+                          : zip_source_function(archive.get(), DeflatedEntrySource, &sources[i]);
+        if (!data) fail("cannot add " + name);
+        const zip_int64_t index = zip_file_add(archive.get(), name.c_str(), data, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(data);
+            fail("cannot add " + name);
+        }
+        const auto at = static_cast<zip_uint64_t>(index);
+        if (zip_set_file_compression(archive.get(), at, pending.store ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) !=
+                0 ||
+            SetEntryTime(archive.get(), at, pending.time, entryTime_) != 0 ||
+            zip_file_set_external_attributes(archive.get(), at, 0, ZIP_OPSYS_DOS, 0) != 0) {
+            fail("cannot add " + name);
+        }
     }
     if (zip_close(archive.get()) != 0) fail("cannot write the archive");
     archive.release();  // zip_close has freed it
     if (!memory.committed()) throw Error(FileMessage(path_, "the archive was not written"));
 
     archive_ = memory.takeOutput();
+    pending_.clear();
 }
 
-void ZipFileUpdate::save() { WriteFileAtomically(path_, archive_); }
+void ZipFileUpdate::save() {
+    if (!pending_.empty()) applyPending();
+    WriteFileAtomically(path_, archive_);
+}
 
 }  // namespace tl

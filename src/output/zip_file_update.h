@@ -1,16 +1,19 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "codecs/parallel_deflate.h"
 #include "core/bytes.h"
 
 namespace tl {
 
-// A ZIP file on disk brought up to date: the entries are put in the archive in memory one at a
-// time, and save() writes the file once, beside its target, renamed into place; a failure on
-// the way leaves the file as it was.
+// A ZIP file on disk brought up to date: the entries put are gathered, and save() rewrites the
+// archive with all of them in memory and writes the file once, beside its target, renamed
+// into place; a failure on the way leaves the file as it was.
 class ZipFileUpdate {
 public:
     // Reads an existing file at path; a missing or empty file starts a new archive. An existing
@@ -27,13 +30,27 @@ public:
     // deflated at zlib's default level, or stored when deflating would make it larger; the
     // entry's time is the local time of writing and its external attributes are 0.
     void putEntry(const std::string& name, ByteView content);
+    // The same with content already deflated at zlib's default level: deflated holds its raw
+    // deflate stream and CRC-32 (as ParallelDeflateRaw or DeflateWhileProduced give them).
+    void putEntry(const std::string& name, ByteView content, DeflateResult deflated);
 
     // Writes the archive with every entry put so far to the file.
     void save();
 
 private:
+    struct PendingEntry {
+        std::string name;
+        Bytes bytes;  // deflated, or the content itself when stored
+        std::uint64_t size = 0;
+        std::uint32_t crc = 0;
+        std::time_t time = 0;
+        bool store = false;
+    };
+    void applyPending();
+
     std::string path_;
-    Bytes archive_;  // the archive as updated so far
+    Bytes archive_;                      // the archive as read, then as rewritten
+    std::vector<PendingEntry> pending_;  // put since, in order
     std::optional<std::int64_t> entryTime_;
 };
 

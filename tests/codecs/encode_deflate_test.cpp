@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/deflate_while_produced.h"
 #include "codecs/encode_test_support.h"
 #include "codecs/parallel_deflate.h"
 #include "codecs/png_encoder.h"
@@ -65,7 +66,8 @@ TEST(ParallelDeflate, StreamsInflateToTheInputWithMatchingChecksums) {
 
 // Joining libdeflate's streams means finding the bit where each one's final block starts and
 // where it ends; the bands here end after stored, fixed and dynamic blocks at every bit offset.
-TEST(ParallelLibdeflate, JoinedBandsInflateToTheInput) {
+// ISA-L's bands are primed and flushed as zlib's are.
+TEST(ParallelDeflate, LibdeflateAndIsalBandsInflateToTheInput) {
     const Bytes mixed = MixedData(600'000, 3);
     Bytes noise(70'000);
     std::uint32_t state = 11;
@@ -82,16 +84,19 @@ TEST(ParallelLibdeflate, JoinedBandsInflateToTheInput) {
                   {"one byte", ByteView(mixed.data(), 1)}};
     for (const auto& input : inputs) {
         for (std::size_t band : {std::size_t{997}, std::size_t{65'536}, std::size_t{1} << 20}) {
-            for (int level : {1, 9, 12}) {
-                SCOPED_TRACE(std::string(input.name) + " band " + std::to_string(band) + " level " +
-                             std::to_string(level));
+            for (const auto [engine, level] :
+                 {std::pair{DeflateEngine::Libdeflate, 1}, std::pair{DeflateEngine::Libdeflate, 9},
+                  std::pair{DeflateEngine::Libdeflate, 12},
+                  std::pair{DeflateEngine::Isal, kDeflateDefaultLevel}}) {
+                SCOPED_TRACE(std::string(input.name) + " band " + std::to_string(band) + " engine " +
+                             std::to_string(static_cast<int>(engine)) + " level " + std::to_string(level));
                 // zlib's inflate checks the header and the Adler-32 trailer itself.
                 DeflateJob job;
                 job.size = input.data.size();
                 job.fill = [&](std::uint64_t begin, std::uint64_t end, std::uint8_t* out) {
                     std::memcpy(out, input.data.data() + begin, end - begin);
                 };
-                job.engine = DeflateEngine::Libdeflate;
+                job.engine = engine;
                 job.level = level;
                 job.blockBytes = band;
                 EXPECT_EQ(InflateZlib(ParallelZlibStream(job)), Bytes(input.data.begin(), input.data.end()));
@@ -139,6 +144,40 @@ TEST(ParallelDeflate, EitherEngineIsNeverLargerThanZlibOnPictures) {
         EXPECT_EQ(InflateZlib(either), rows);
         EXPECT_LE(either.size(), zlib.size());
         EXPECT_EQ(either != zlib, picture.libdeflateWins);
+    }
+}
+
+TEST(DeflateWhileProduced, PiecesOfAnySizeJoinIntoTheInputsStream) {
+    const Bytes mixed = MixedData(2'500'000, 21);
+    const Bytes pattern = InflateZlib(PngImageData(EncodePng(PatternImage(128, 6000, false, 11))));
+    const std::size_t mib = 1024 * 1024;
+    // Data that does not compress, like a PNG going into a ZIP archive.
+    Bytes noise(3 * mib);
+    std::uint32_t state = 5;
+    for (std::uint8_t& byte : noise)
+        byte = static_cast<std::uint8_t>((state = state * 1664525u + 1013904223u) >> 24);
+    const struct {
+        const char* name;
+        ByteView data;
+        std::vector<std::size_t> pieces;  // sizes appended in turn, the rest in one piece
+    } cases[] = {{"nothing", {}, {}},
+                 {"one byte", ByteView(mixed.data(), 1), {}},
+                 {"exactly one block", ByteView(mixed.data(), mib), {mib}},
+                 {"ragged pieces", mixed, {0, 7, 65'536, mib, 3, mib - 10}},
+                 {"noise among smooth areas", pattern, {100'000, 2 * mib}},
+                 {"noise", noise, {mib + 1}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeflateWhileProduced deflater;
+        std::size_t at = 0;
+        for (std::size_t size : c.pieces) {
+            deflater.append(c.data.subspan(at, size));
+            at += size;
+        }
+        deflater.append(c.data.subspan(at));
+        const DeflateResult result = deflater.finish();
+        EXPECT_EQ(InflateZlib(result.data, -15), Bytes(c.data.begin(), c.data.end()));
+        EXPECT_EQ(result.checksum, crc32(0, c.data.data(), static_cast<uInt>(c.data.size())));
     }
 }
 

@@ -1,0 +1,149 @@
+#include "codecs/deflate_while_produced.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+
+#include "codecs/deflate_blocks.h"
+#include "core/error.h"
+#include "core/parallel.h"
+
+namespace tl {
+namespace {
+
+constexpr std::size_t kBlockBytes = 1024 * 1024;
+constexpr std::size_t kWindow = 32 * 1024;
+
+}  // namespace
+
+DeflateWhileProduced::DeflateWhileProduced(int level) : level_(level) {
+    const unsigned threads = std::max(1u, WorkerCount() / 2);
+    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+}
+
+DeflateWhileProduced::~DeflateWhileProduced() {
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    changed_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+}
+
+void DeflateWhileProduced::append(ByteView piece) {
+    while (!piece.empty()) {
+        pending_.reserve(kBlockBytes);
+        const std::size_t take = std::min(piece.size(), kBlockBytes - pending_.size());
+        pending_.insert(pending_.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(take));
+        piece = piece.subspan(take);
+        if (pending_.size() == kBlockBytes) queue(false);
+    }
+}
+
+void DeflateWhileProduced::queue(bool last) {
+    Block block{queued_++, tail_, std::move(pending_), last};
+    pending_ = Bytes();
+    const std::size_t keep = std::min(kWindow, block.data.size());
+    if (block.data.size() >= kWindow) {
+        tail_.assign(block.data.end() - static_cast<std::ptrdiff_t>(keep), block.data.end());
+    } else {
+        tail_.insert(tail_.end(), block.data.begin(), block.data.end());
+        if (tail_.size() > kWindow)
+            tail_.erase(tail_.begin(), tail_.end() - static_cast<std::ptrdiff_t>(kWindow));
+    }
+    {
+        std::lock_guard lock(mutex_);
+        done_.emplace_back();
+        blocks_.push_back(std::move(block));
+    }
+    changed_.notify_all();
+}
+
+DeflateWhileProduced::Done DeflateWhileProduced::compress(const Block& block) {
+    Done done;
+    done.length = block.data.size();
+    done.crc =
+        static_cast<std::uint32_t>(crc32_z(crc32(0, nullptr, 0), block.data.data(), block.data.size()));
+    const ZlibSettings zlib{level_};
+    if (block.index == 0) {
+        // The fastest engine whose first block is no larger than zlib's.
+        Bytes byZlib = ZlibBlock(zlib, {}, block.data, block.last);
+        Bytes byIsal = IsalBlock({}, block.data, block.last);
+        DeflateEngine engine = DeflateEngine::Isal;
+        done.stream = std::move(byIsal);
+        if (done.stream.size() > byZlib.size()) {
+            Bytes byLibdeflate = LibdeflateBlock(level_, block.data, block.last);
+            const bool libdeflate = byLibdeflate.size() <= byZlib.size();
+            engine = libdeflate ? DeflateEngine::Libdeflate : DeflateEngine::Zlib;
+            done.stream = std::move(libdeflate ? byLibdeflate : byZlib);
+        }
+        std::lock_guard lock(mutex_);
+        engine_ = engine;
+        return done;
+    }
+    DeflateEngine engine;
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return engine_.has_value() || failure_; });
+        if (!engine_) return done;
+        engine = *engine_;
+    }
+    switch (engine) {
+        case DeflateEngine::Isal:
+            done.stream = IsalBlock(block.dictionary, block.data, block.last);
+            break;
+        case DeflateEngine::Libdeflate:
+            done.stream = LibdeflateBlock(level_, block.data, block.last);
+            break;
+        default:
+            done.stream = ZlibBlock(zlib, block.dictionary, block.data, block.last);
+            break;
+    }
+    return done;
+}
+
+void DeflateWhileProduced::work() {
+    for (;;) {
+        Block block;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [this] { return !blocks_.empty() || closing_; });
+            if (blocks_.empty()) return;
+            block = std::move(blocks_.front());
+            blocks_.pop_front();
+        }
+        try {
+            Done done = compress(block);
+            std::lock_guard lock(mutex_);
+            done_[block.index] = std::move(done);
+        } catch (...) {
+            std::lock_guard lock(mutex_);
+            if (!failure_) failure_ = std::current_exception();
+            done_[block.index] = Done{};
+        }
+        changed_.notify_all();
+    }
+}
+
+DeflateResult DeflateWhileProduced::finish() {
+    queue(true);
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] {
+        return std::all_of(done_.begin(), done_.end(), [](const auto& done) { return done.has_value(); });
+    });
+    if (failure_) std::rethrow_exception(failure_);
+    DeflateResult result;
+    std::size_t total = 0;
+    for (const auto& done : done_) total += done->stream.size();
+    result.data.reserve(total);
+    result.checksum = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
+    for (auto& done : done_) {
+        result.data.insert(result.data.end(), done->stream.begin(), done->stream.end());
+        result.checksum = static_cast<std::uint32_t>(
+            crc32_combine64(result.checksum, done->crc, static_cast<z_off64_t>(done->length)));
+        Bytes().swap(done->stream);
+    }
+    return result;
+}
+
+}  // namespace tl
