@@ -88,18 +88,19 @@ DeflateBlockCache::Key BlockKey(const Bytes& input, std::size_t dictionarySize, 
     return {hash.low64, hash.high64};
 }
 
-// The sample that decides between the engines: the whole data when it is small, else pieces
-// spread evenly over it, each compressed on its own by both.
+// The sample that decides between the engines: pieces spread evenly over the data, each
+// compressed on its own by both, one piece for every 16 that the data holds (at least one, at
+// most kSamplePieces), so that the sample costs a sixteenth of the work or less on large data.
 constexpr std::uint64_t kSamplePiece = 64 * 1024;
 constexpr std::uint64_t kSamplePieces = 16;
 
 DeflateEngine ChooseEngineBySample(const DeflateJob& job) {
-    const bool whole = job.size <= kSamplePiece * kSamplePieces;
-    const std::uint64_t pieces = whole ? 1 : kSamplePieces;
+    const std::uint64_t pieces = std::clamp<std::uint64_t>(job.size / (kSamplePiece * 16), 1, kSamplePieces);
+    const std::uint64_t pieceBytes = std::min(kSamplePiece, job.size);
     std::vector<std::size_t> zlibSizes(pieces), libdeflateSizes(pieces);
     ParallelFor(pieces, [&](std::size_t index) {
-        const std::uint64_t begin = whole ? 0 : index * (job.size / pieces);
-        const std::uint64_t length = whole ? job.size : kSamplePiece;
+        const std::uint64_t begin = index * (job.size / pieces);
+        const std::uint64_t length = pieceBytes;
         Bytes piece(length);
         if (length) job.fill(begin, begin + length, piece.data());
         zlibSizes[index] = ZlibBlock({job.level, job.strategy, job.memoryLevel}, {}, piece, true).size();

@@ -28,9 +28,9 @@ struct CacheInUse {
 // Blocks taken from the cache give the bytes that compressing them gives, also when part of the
 // image changed, and blocks of an image written no more are let go.
 TEST(DeflateBlockCache, KeptBlocksGiveTheSameBytesAsCompressingAgain) {
-    const RgbaImage first = Noise(700, 600, 1);
+    const RgbaImage first = Noise(1400, 1200, 1);
     RgbaImage changed = first;
-    for (int x = 0; x < 40; ++x) changed.at(x, 300) = Rgba{1, 2, 3, 255};
+    for (int x = 0; x < 40; ++x) changed.at(x, 600) = Rgba{1, 2, 3, 255};
     const Bytes firstPlain = EncodePng(first), changedPlain = EncodePng(changed);
     ASSERT_NE(firstPlain, changedPlain);
 
@@ -49,7 +49,7 @@ TEST(DeflateBlockCache, KeptBlocksGiveTheSameBytesAsCompressingAgain) {
     EXPECT_EQ(cache.size(), blocks);
     cache.EndRound();  // a round without writing lets every block go
     EXPECT_EQ(cache.size(), 0u);
-    EXPECT_EQ(DecodeImage(EncodePng(changed), "changed.png").at(39, 300), (Rgba{1, 2, 3, 255}));
+    EXPECT_EQ(DecodeImage(EncodePng(changed), "changed.png").at(39, 600), (Rgba{1, 2, 3, 255}));
 }
 
 }  // namespace
