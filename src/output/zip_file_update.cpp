@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "codecs/deflate_while_produced.h"
 #include "codecs/parallel_deflate.h"
 #include "core/error.h"
 #include "core/file_io.h"
@@ -255,11 +256,11 @@ int SetEntryTime(zip_t* archive, zip_uint64_t at, std::time_t now, std::optional
 }  // namespace
 
 void ZipFileUpdate::putEntry(const std::string& name, ByteView content) {
-    // The archive's own deflate decides between deflated and stored, on every core; libdeflate
-    // packs most entries tighter than zlib at the same level, in less than half the time.
-    putEntry(name, content,
-             ParallelDeflateRaw(content, kDeflateDefaultLevel, DeflateChecksum::Crc32,
-                                DeflateEngine::LibdeflateUnlessZlibSmaller));
+    // The archive's own deflate decides between deflated and stored; the fastest engine that
+    // packs the entry no larger than zlib's default level does the deflating, on every core.
+    DeflateWhileProduced deflater;
+    deflater.append(content);
+    putEntry(name, content, deflater.finish());
 }
 
 void ZipFileUpdate::putEntry(const std::string& name, ByteView content, DeflateResult deflated) {

@@ -26,12 +26,13 @@ public:
     void setEntryTime(std::optional<std::int64_t> utcSeconds) { entryTime_ = utcSeconds; }
 
     // Adds the entry, replacing every entry of the same name (which is dropped with its extra
-    // fields and comment, the new one goes last). The content is
-    // deflated at zlib's default level, or stored when deflating would make it larger; the
-    // entry's time is the local time of writing and its external attributes are 0.
+    // fields and comment, the new one goes last). The content is deflated (by the fastest
+    // engine that packs it no larger than zlib's default level, see DeflateWhileProduced), or
+    // stored when deflating would make it larger; the entry's time is the local time of writing
+    // and its external attributes are 0.
     void putEntry(const std::string& name, ByteView content);
-    // The same with content already deflated at zlib's default level: deflated holds its raw
-    // deflate stream and CRC-32 (as ParallelDeflateRaw or DeflateWhileProduced give them).
+    // The same with content already deflated: deflated holds its raw deflate stream and CRC-32
+    // (as DeflateWhileProduced gives them).
     void putEntry(const std::string& name, ByteView content, DeflateResult deflated);
 
     // Writes the archive with every entry put so far to the file.
