@@ -221,9 +221,8 @@ Bytes ParallelZlibStream(DeflateJob job) {
     return out;
 }
 
-DeflateResult ParallelDeflateRaw(ByteView data, int level, DeflateChecksum checksum, DeflateEngine engine) {
+DeflateResult ParallelDeflateRaw(ByteView data, int level, DeflateChecksum checksum) {
     DeflateJob job;
-    job.engine = engine;
     job.size = data.size();
     job.fill = FillFrom(data);
     job.level = level;

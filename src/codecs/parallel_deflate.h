@@ -57,7 +57,7 @@ struct DeflateResult {
 // compressed on all cores at once; with zlib each block is primed with the 32 KiB before it, so
 // matches reach across the cuts. Every block but the last ends on a byte boundary with an empty
 // stored block, so the pieces join into one valid stream. The output depends only on the input and the
-// settings, never on the number of threads. Throws tl::Error when zlib fails.
+// settings, never on the number of threads. Throws tl::Error when compression fails.
 DeflateResult ParallelDeflateRaw(const DeflateJob& job);
 
 // The same as a zlib stream (RFC 1950): header, raw deflate stream and the Adler-32 trailer,
@@ -65,8 +65,7 @@ DeflateResult ParallelDeflateRaw(const DeflateJob& job);
 Bytes ParallelZlibStream(DeflateJob job);
 
 // Conveniences over bytes held in memory.
-DeflateResult ParallelDeflateRaw(ByteView data, int level, DeflateChecksum checksum,
-                                 DeflateEngine engine = DeflateEngine::Zlib);
+DeflateResult ParallelDeflateRaw(ByteView data, int level, DeflateChecksum checksum);
 Bytes ParallelZlibCompress(ByteView data, int level);
 
 }  // namespace tl
