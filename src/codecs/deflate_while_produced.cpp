@@ -16,7 +16,7 @@ constexpr std::size_t kWindow = 32 * 1024;
 
 }  // namespace
 
-DeflateWhileProduced::DeflateWhileProduced(int level) : level_(level) {
+DeflateWhileProduced::DeflateWhileProduced(int level, Input input) : level_(level), input_(input) {
     const unsigned threads = std::max(1u, WorkerCount() / 2);
     for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
 }
@@ -114,6 +114,7 @@ void DeflateWhileProduced::work() {
         }
         try {
             Done done = compress(block);
+            if (input_ == Input::Kept) done.input = std::move(block.data);
             std::lock_guard lock(mutex_);
             done_[block.index] = std::move(done);
         } catch (...) {
@@ -125,23 +126,35 @@ void DeflateWhileProduced::work() {
     }
 }
 
-DeflateResult DeflateWhileProduced::finish() {
+DeflatedPieces DeflateWhileProduced::finishInPieces() {
     queue(true);
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [this] {
         return std::all_of(done_.begin(), done_.end(), [](const auto& done) { return done.has_value(); });
     });
     if (failure_) std::rethrow_exception(failure_);
-    DeflateResult result;
-    std::size_t total = 0;
-    for (const auto& done : done_) total += done->stream.size();
-    result.data.reserve(total);
-    result.checksum = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
+    DeflatedPieces pieces;
+    pieces.checksum = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
     for (auto& done : done_) {
-        result.data.insert(result.data.end(), done->stream.begin(), done->stream.end());
-        result.checksum = static_cast<std::uint32_t>(
-            crc32_combine64(result.checksum, done->crc, static_cast<z_off64_t>(done->length)));
-        Bytes().swap(done->stream);
+        pieces.checksum = static_cast<std::uint32_t>(
+            crc32_combine64(pieces.checksum, done->crc, static_cast<z_off64_t>(done->length)));
+        pieces.inputSize += done->length;
+        pieces.streamSize += done->stream.size();
+        if (input_ == Input::Kept) pieces.input.push_back(std::move(done->input));
+        pieces.stream.push_back(std::move(done->stream));
+    }
+    done_.clear();
+    return pieces;
+}
+
+DeflateResult DeflateWhileProduced::finish() {
+    DeflatedPieces pieces = finishInPieces();
+    DeflateResult result;
+    result.checksum = pieces.checksum;
+    result.data.reserve(pieces.streamSize);
+    for (Bytes& piece : pieces.stream) {
+        result.data.insert(result.data.end(), piece.begin(), piece.end());
+        Bytes().swap(piece);
     }
     return result;
 }

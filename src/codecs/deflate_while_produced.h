@@ -14,6 +14,16 @@
 
 namespace tl {
 
+// A raw deflate stream in the pieces it was compressed in, with the input it was made from when
+// that was kept, so that a large file is never copied whole only to join its pieces.
+struct DeflatedPieces {
+    std::vector<Bytes> input;   // what was appended, in order (empty unless kept)
+    std::vector<Bytes> stream;  // the raw deflate stream, in order
+    std::uint64_t inputSize = 0;
+    std::uint64_t streamSize = 0;
+    std::uint32_t checksum = 0;  // CRC-32 of the input
+};
+
 // Deflates bytes while whatever makes them is still at work: every MiB appended is compressed at
 // once on threads of its own (half as many as there are cores, at least one), so a file written
 // into a ZIP archive is deflated while it is being encoded rather than after. The pieces join
@@ -23,7 +33,10 @@ namespace tl {
 // but never at once; the destructor waits for the compressing threads.
 class DeflateWhileProduced {
 public:
-    explicit DeflateWhileProduced(int level = kDeflateDefaultLevel);
+    enum class Input { Dropped, Kept };
+    // With Input::Kept the bytes appended are kept for finishInPieces(), for a caller that may
+    // need them whole when deflating does not pay.
+    explicit DeflateWhileProduced(int level = kDeflateDefaultLevel, Input input = Input::Dropped);
     ~DeflateWhileProduced();
     DeflateWhileProduced(const DeflateWhileProduced&) = delete;
     DeflateWhileProduced& operator=(const DeflateWhileProduced&) = delete;
@@ -32,6 +45,8 @@ public:
     // The raw stream of everything appended and its CRC-32. Throws tl::Error when compression
     // failed.
     DeflateResult finish();
+    // The same in pieces, with the input when it was kept.
+    DeflatedPieces finishInPieces();
 
 private:
     struct Block {
@@ -41,6 +56,7 @@ private:
         bool last = false;
     };
     struct Done {
+        Bytes input;  // when kept
         Bytes stream;
         std::uint32_t crc = 0;
         std::uint64_t length = 0;
@@ -51,6 +67,7 @@ private:
     Done compress(const Block& block);
 
     const int level_;
+    const Input input_;
     Bytes pending_;
     Bytes tail_;  // the last 32 KiB queued, the next block's dictionary
     std::size_t queued_ = 0;

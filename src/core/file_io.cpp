@@ -14,20 +14,6 @@ namespace {
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 void RefuseAllButRegularFiles(const std::string& path, const struct stat& st) {
     if (S_ISDIR(st.st_mode)) throw Error(FileMessage(path, "is a folder, not a file"));
     if (!S_ISREG(st.st_mode)) throw Error(FileMessage(path, NotARegularFileCause(st.st_mode)));
@@ -35,32 +21,49 @@ void RefuseAllButRegularFiles(const std::string& path, const struct stat& st) {
 
 }  // namespace
 
-Bytes ReadFileBytes(const std::string& path, std::uint64_t maxBytes) {
+ReadOnlyFile::ReadOnlyFile(const std::string& path) : path_(path) {
     // Looked at before it is opened (opening some devices does something), and again once open,
     // where nothing can swap it; a pipe opened without blocking cannot hold the run up meanwhile.
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) throw Error(FileMessage(path, ErrnoText(errno)));
     RefuseAllButRegularFiles(path, st);
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (fd.get() < 0) throw Error(FileMessage(path, ErrnoText(errno)));
-    if (::fstat(fd.get(), &st) != 0) throw Error(FileMessage(path, ErrnoText(errno)));
-    RefuseAllButRegularFiles(path, st);
-    if (static_cast<std::uint64_t>(st.st_size) > maxBytes) {
-        throw Error(FileMessage(path, "file is too large (" + std::to_string(st.st_size) + " bytes)"));
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd_ < 0) throw Error(FileMessage(path, ErrnoText(errno)));
+    if (::fstat(fd_, &st) != 0) {
+        const int error = errno;
+        ::close(fd_);
+        throw Error(FileMessage(path, ErrnoText(error)));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd_);
+        RefuseAllButRegularFiles(path, st);
+    }
+    size_ = static_cast<std::uint64_t>(st.st_size);
+}
+
+ReadOnlyFile::~ReadOnlyFile() { ::close(fd_); }
+
+std::size_t ReadOnlyFile::readAt(std::uint64_t offset, void* into, std::size_t n) const {
+    for (;;) {
+        const ssize_t got = ::pread(fd_, into, n, static_cast<off_t>(offset));
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno != EINTR) throw Error(FileMessage(path_, ErrnoText(errno)));
+    }
+}
+
+Bytes ReadFileBytes(const std::string& path, std::uint64_t maxBytes) {
+    const ReadOnlyFile file(path);
+    if (file.size() > maxBytes) {
+        throw Error(FileMessage(path, "file is too large (" + std::to_string(file.size()) + " bytes)"));
     }
     Bytes bytes;
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
+    bytes.reserve(static_cast<std::size_t>(file.size()));
     std::uint8_t buffer[65536];
+    // Read to the end rather than to the size seen: a file may grow or shrink meanwhile.
     for (;;) {
-        ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw Error(FileMessage(path, ErrnoText(errno)));
-        }
+        const std::size_t n = file.readAt(bytes.size(), buffer, sizeof buffer);
         if (n == 0) break;
-        if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
-            throw Error(FileMessage(path, "file is too large"));
-        }
+        if (bytes.size() + n > maxBytes) throw Error(FileMessage(path, "file is too large"));
         bytes.insert(bytes.end(), buffer, buffer + n);
     }
     return bytes;

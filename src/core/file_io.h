@@ -16,6 +16,27 @@ inline constexpr std::uint64_t kMaxInputFileBytes = 1ULL << 30;
 // before they are read, so that none can block or feed endless bytes.
 Bytes ReadFileBytes(const std::string& path, std::uint64_t maxBytes = kMaxInputFileBytes);
 
+// A regular file open for reading at any offset, refused as ReadFileBytes refuses what is not
+// one; for readers that need only parts of a large file.
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(const std::string& path);
+    ~ReadOnlyFile();
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+
+    // The size when it was opened.
+    std::uint64_t size() const { return size_; }
+    // Reads up to n bytes at offset into into, and returns how many (0 past the end). Throws
+    // tl::Error naming the file when reading fails.
+    std::size_t readAt(std::uint64_t offset, void* into, std::size_t n) const;
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    std::uint64_t size_ = 0;
+};
+
 // Why a file of this type (a stat mode) is not read or replaced: "is a named pipe, not a
 // file", "is a device, not a file", ...
 std::string NotARegularFileCause(unsigned mode);

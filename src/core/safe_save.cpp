@@ -226,6 +226,20 @@ void AtomicFileWriter::write(ByteView bytes) {
     }
 }
 
+void AtomicFileWriter::writeAt(std::uint64_t offset, ByteView bytes) {
+    if (fd_ < 0) throw SaveError(SaveError::Step::Write, FileMessage(path_, "the file was already finished"));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            ::pwrite(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(offset + done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw SaveError(SaveError::Step::Write, FileMessage(path_, ErrnoText(errno)));
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
 void AtomicFileWriter::commit() {
     if (fd_ < 0) throw SaveError(SaveError::Step::Write, FileMessage(path_, "the file was already finished"));
     TakeOverAttributes(fd_, target_);

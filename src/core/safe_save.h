@@ -53,6 +53,9 @@ public:
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
 
     void write(ByteView bytes);
+    // Writes at a byte offset, for formats that go back to fill in a header; the position that
+    // write() continues from does not move.
+    void writeAt(std::uint64_t offset, ByteView bytes);
     // Flushes the file and renames it over its target, or, while a SaveGroup is open on this
     // thread, hands it to the group.
     void commit();

@@ -7,13 +7,16 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "codecs/deflate_while_produced.h"
 #include "codecs/parallel_deflate.h"
 #include "core/error.h"
 #include "core/file_io.h"
+#include "core/safe_save.h"
 
 namespace tl {
 namespace {
@@ -28,24 +31,37 @@ std::string LibzipText(zip_error_t* error) { return zip_error_strerror(error); }
 // Hands libzip data that is already deflated, with its sizes and CRC, so that it copies the
 // bytes instead of compressing them a second time on one core.
 struct DeflatedEntry {
-    const Bytes* data = nullptr;
+    const std::vector<Bytes>* pieces = nullptr;
     std::uint64_t size = 0;
+    std::uint64_t compressedSize = 0;
     std::uint32_t crc = 0;
     std::time_t time = 0;
-    std::size_t position = 0;
+    std::size_t piece = 0;  // where reading goes on
+    std::size_t inPiece = 0;
 };
 
 zip_int64_t DeflatedEntrySource(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
     auto* entry = static_cast<DeflatedEntry*>(state);
     switch (command) {
         case ZIP_SOURCE_OPEN:
-            entry->position = 0;
+            entry->piece = 0;
+            entry->inPiece = 0;
             return 0;
         case ZIP_SOURCE_READ: {
-            const std::size_t n = std::min<std::size_t>(length, entry->data->size() - entry->position);
-            std::memcpy(data, entry->data->data() + entry->position, n);
-            entry->position += n;
-            return static_cast<zip_int64_t>(n);
+            auto* into = static_cast<std::uint8_t*>(data);
+            std::size_t given = 0;
+            while (given < length && entry->piece < entry->pieces->size()) {
+                const Bytes& piece = (*entry->pieces)[entry->piece];
+                const std::size_t n = std::min<std::size_t>(length - given, piece.size() - entry->inPiece);
+                std::memcpy(into + given, piece.data() + entry->inPiece, n);
+                given += n;
+                entry->inPiece += n;
+                if (entry->inPiece == piece.size()) {
+                    ++entry->piece;
+                    entry->inPiece = 0;
+                }
+            }
+            return static_cast<zip_int64_t>(given);
         }
         case ZIP_SOURCE_CLOSE:
         case ZIP_SOURCE_FREE:
@@ -57,7 +73,7 @@ zip_int64_t DeflatedEntrySource(void* state, void* data, zip_uint64_t length, zi
             st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
                         ZIP_STAT_MTIME | ZIP_STAT_ENCRYPTION_METHOD;
             st->size = entry->size;
-            st->comp_size = entry->data->size();
+            st->comp_size = entry->compressedSize;
             st->comp_method = ZIP_CM_DEFLATE;
             st->crc = entry->crc;
             st->mtime = entry->time;
@@ -89,39 +105,63 @@ struct ArchiveDiscard {
 };
 using ArchiveHandle = std::unique_ptr<zip_t, ArchiveDiscard>;
 
-// The archive as libzip sees it: reads come from the file's current bytes, and a rewrite goes
-// into a second buffer that we own. (libzip's own buffer source shares pieces of the input with
-// the output when it rewrites only the tail, and then frees memory it does not own.)
-class MemoryArchive {
+// The archive as libzip sees it: reads come from the existing file (none for a new archive),
+// and a rewrite streams into a temporary file beside the target, put in place by commit() once
+// libzip has finished. Failures of our own are kept whole for the caller, since they cannot
+// travel through libzip.
+class ArchiveFiles {
 public:
-    // expectedOutput: about how large a rewritten archive will be, so that writing it into
-    // memory does not move what was written again and again.
-    explicit MemoryArchive(const Bytes& input, std::size_t expectedOutput = 0)
-        : input_(input), expected_(expectedOutput) {
+    ArchiveFiles(const ReadOnlyFile* input, std::string outputPath)
+        : input_(input), outputPath_(std::move(outputPath)) {
         zip_error_init(&error_);
     }
-    ~MemoryArchive() { zip_error_fini(&error_); }
-    MemoryArchive(const MemoryArchive&) = delete;
-    MemoryArchive& operator=(const MemoryArchive&) = delete;
+    ~ArchiveFiles() { zip_error_fini(&error_); }
+    ArchiveFiles(const ArchiveFiles&) = delete;
+    ArchiveFiles& operator=(const ArchiveFiles&) = delete;
 
-    bool committed() const { return committed_; }
-    Bytes takeOutput() { return std::move(output_); }
+    bool written() const { return written_; }
+    std::exception_ptr failure() const { return failure_; }
+    void commit() { output_->commit(); }
 
     static zip_int64_t Callback(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
-        return static_cast<MemoryArchive*>(state)->handle(data, length, command);
+        auto* files = static_cast<ArchiveFiles*>(state);
+        try {
+            return files->handle(data, length, command);
+        } catch (...) {
+            if (!files->failure_) files->failure_ = std::current_exception();
+            return files->Fail(ZIP_ER_WRITE);
+        }
     }
 
 private:
+    // libzip writes in small pieces; they reach the file a MiB at a time.
+    static constexpr std::size_t kWriteBuffer = std::size_t{1} << 20;
+
+    std::uint64_t inputSize() const { return input_ ? input_->size() : 0; }
+
+    void flush() {
+        if (buffer_.empty()) return;
+        output_->writeAt(bufferAt_, buffer_);
+        bufferAt_ += buffer_.size();
+        buffer_.clear();
+    }
+
     zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
         switch (command) {
             case ZIP_SOURCE_OPEN:
                 readAt_ = 0;
                 return 0;
             case ZIP_SOURCE_READ: {
-                const std::size_t n = std::min<std::size_t>(length, input_.size() - readAt_);
-                if (n) std::memcpy(data, input_.data() + readAt_, n);
-                readAt_ += n;
-                return static_cast<zip_int64_t>(n);
+                if (!input_) return 0;
+                std::size_t given = 0;
+                while (given < length) {
+                    const std::size_t n =
+                        input_->readAt(readAt_, static_cast<std::uint8_t*>(data) + given, length - given);
+                    if (n == 0) break;
+                    given += n;
+                    readAt_ += n;
+                }
+                return static_cast<zip_int64_t>(given);
             }
             case ZIP_SOURCE_CLOSE:
             case ZIP_SOURCE_FREE:
@@ -131,54 +171,62 @@ private:
                 auto* st = static_cast<zip_stat_t*>(data);
                 zip_stat_init(st);
                 st->valid = ZIP_STAT_SIZE;
-                st->size = input_.size();
+                st->size = inputSize();
                 return sizeof(zip_stat_t);
             }
             case ZIP_SOURCE_SEEK: {
                 const zip_int64_t at =
-                    zip_source_seek_compute_offset(readAt_, input_.size(), data, length, &error_);
+                    zip_source_seek_compute_offset(readAt_, inputSize(), data, length, &error_);
                 if (at < 0) return -1;
-                readAt_ = static_cast<std::size_t>(at);
+                readAt_ = static_cast<std::uint64_t>(at);
                 return 0;
             }
             case ZIP_SOURCE_TELL:
                 return static_cast<zip_int64_t>(readAt_);
             case ZIP_SOURCE_BEGIN_WRITE:
-                output_.clear();
-                output_.reserve(expected_);
-                writeAt_ = 0;
-                committed_ = false;
+                output_.emplace(outputPath_);
+                buffer_.clear();
+                buffer_.reserve(kWriteBuffer);
+                bufferAt_ = writeAt_ = size_ = 0;
+                written_ = false;
                 return 0;
             case ZIP_SOURCE_WRITE: {
-                const auto* bytes = static_cast<const std::uint8_t*>(data);
-                if (writeAt_ == output_.size()) {
-                    output_.insert(output_.end(), bytes, bytes + length);  // without clearing first
+                const ByteView bytes(static_cast<const std::uint8_t*>(data),
+                                     static_cast<std::size_t>(length));
+                if (writeAt_ == bufferAt_ + buffer_.size() && writeAt_ == size_) {
+                    buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
+                    if (buffer_.size() >= kWriteBuffer) flush();
                 } else {
-                    if (writeAt_ + length > output_.size()) output_.resize(writeAt_ + length);
-                    if (length) std::memcpy(output_.data() + writeAt_, bytes, length);
+                    // Going back to fill in a header: what is buffered goes first.
+                    flush();
+                    output_->writeAt(writeAt_, bytes);
+                    bufferAt_ = std::max(bufferAt_, writeAt_ + length);
                 }
                 writeAt_ += length;
+                size_ = std::max(size_, writeAt_);
                 return static_cast<zip_int64_t>(length);
             }
             case ZIP_SOURCE_SEEK_WRITE: {
-                const zip_int64_t at =
-                    zip_source_seek_compute_offset(writeAt_, output_.size(), data, length, &error_);
+                const zip_int64_t at = zip_source_seek_compute_offset(writeAt_, size_, data, length, &error_);
                 if (at < 0) return -1;
-                writeAt_ = static_cast<std::size_t>(at);
+                writeAt_ = static_cast<std::uint64_t>(at);
                 return 0;
             }
             case ZIP_SOURCE_TELL_WRITE:
                 return static_cast<zip_int64_t>(writeAt_);
             case ZIP_SOURCE_COMMIT_WRITE:
-                committed_ = true;
+                flush();
+                written_ = true;
                 return 0;
             case ZIP_SOURCE_ROLLBACK_WRITE:
-                output_.clear();
+                output_.reset();
+                buffer_.clear();
                 return 0;
             case ZIP_SOURCE_REMOVE:
-                // Only asked for when no entry is left, which a package never is.
-                output_.clear();
-                committed_ = true;
+                // Only asked for when no entry is left, which a package never is: the file is
+                // left empty.
+                output_.emplace(outputPath_);
+                written_ = true;
                 return 0;
             case ZIP_SOURCE_ERROR:
                 return zip_error_to_data(&error_, data, length);
@@ -198,18 +246,22 @@ private:
         return -1;
     }
 
-    const Bytes& input_;
-    const std::size_t expected_;
-    std::size_t readAt_ = 0;
-    Bytes output_;
-    std::size_t writeAt_ = 0;
-    bool committed_ = false;
+    const ReadOnlyFile* input_;
+    const std::string outputPath_;
+    std::uint64_t readAt_ = 0;
+    std::optional<AtomicFileWriter> output_;
+    Bytes buffer_;                // written, not yet in the file
+    std::uint64_t bufferAt_ = 0;  // where the buffer goes in the file
+    std::uint64_t writeAt_ = 0;
+    std::uint64_t size_ = 0;
+    bool written_ = false;
+    std::exception_ptr failure_;
     zip_error_t error_;
 };
 
-// Opens the archive held by memory; on failure returns null and fills *error.
-ArchiveHandle OpenArchive(MemoryArchive& memory, zip_error_t* error) {
-    SourceHandle source(zip_source_function_create(MemoryArchive::Callback, &memory, error));
+// Opens the archive that files reads and writes; on failure returns null and fills *error.
+ArchiveHandle OpenArchive(ArchiveFiles& files, zip_error_t* error) {
+    SourceHandle source(zip_source_function_create(ArchiveFiles::Callback, &files, error));
     if (!source) return nullptr;
     ArchiveHandle archive(zip_open_from_source(source.get(), ZIP_CREATE, error));
     if (archive) source.release();  // the archive owns it now
@@ -220,21 +272,25 @@ ArchiveHandle OpenArchive(MemoryArchive& memory, zip_error_t* error) {
 
 ZipFileUpdate::ZipFileUpdate(std::string path) : path_(std::move(path)) {
     if (path_.empty()) throw Error("no file name given");
-    if (Exists(path_)) archive_ = ReadFileBytes(path_);
-    if (archive_.empty()) return;
+    if (Exists(path_)) existing_ = std::make_unique<ReadOnlyFile>(path_);
+    if (existing_ && existing_->size() == 0) existing_.reset();
+    if (!existing_) return;
     // Open once to refuse what libzip cannot read before anything is written.
-    MemoryArchive memory(archive_);
+    ArchiveFiles files(existing_.get(), path_);
     zip_error_t error;
     zip_error_init(&error);
-    const ArchiveHandle archive = OpenArchive(memory, &error);
+    const ArchiveHandle archive = OpenArchive(files, &error);
     const int code = zip_error_code_zip(&error);
     const std::string text = LibzipText(&error);
     zip_error_fini(&error);
+    if (files.failure()) std::rethrow_exception(files.failure());
     if (!archive) {
         if (code == ZIP_ER_NOZIP) throw Error("Unhandled Archive Type");
         throw Error(FileMessage(path_, "damaged ZIP archive: " + text));
     }
 }
+
+ZipFileUpdate::~ZipFileUpdate() = default;
 
 namespace {
 
@@ -260,32 +316,40 @@ void ZipFileUpdate::putEntry(const std::string& name, ByteView content) {
     // packs the entry no larger than zlib's default level does the deflating, on every core.
     DeflateWhileProduced deflater;
     deflater.append(content);
-    putEntry(name, content, deflater.finish());
+    DeflatedPieces deflated = deflater.finishInPieces();
+    if (deflated.streamSize > content.size()) deflated.input = {Bytes(content.begin(), content.end())};
+    putEntry(name, std::move(deflated));
 }
 
-void ZipFileUpdate::putEntry(const std::string& name, ByteView content, DeflateResult deflated) {
+void ZipFileUpdate::putEntry(const std::string& name, DeflatedPieces deflated) {
     PendingEntry entry;
     entry.name = name;
-    entry.size = content.size();
+    entry.size = deflated.inputSize;
     entry.crc = deflated.checksum;
     entry.time = std::time(nullptr);
-    entry.store = deflated.data.size() > content.size();
-    entry.bytes = entry.store ? Bytes(content.begin(), content.end()) : std::move(deflated.data);
+    entry.store = deflated.streamSize > deflated.inputSize;
+    if (entry.store) {
+        // Stored entries are rare (content that deflate cannot shrink) and go to libzip whole.
+        Bytes whole;
+        whole.reserve(deflated.inputSize);
+        for (const Bytes& piece : deflated.input) whole.insert(whole.end(), piece.begin(), piece.end());
+        entry.pieces.push_back(std::move(whole));
+    } else {
+        entry.pieces = std::move(deflated.stream);
+    }
     pending_.push_back(std::move(entry));
 }
 
-// Every entry put since the last rewrite goes into the archive in one rewrite: each rewrite
-// copies the whole archive, and an updated package may already hold a large sheet.
-void ZipFileUpdate::applyPending() {
-    std::size_t entryBytes = 0;
-    for (const PendingEntry& entry : pending_)
-        entryBytes += entry.bytes.size() + entry.name.size() * 2 + 1024;
-    MemoryArchive memory(archive_, archive_.size() + entryBytes);
+// Every entry put goes into the archive in one rewrite: each rewrite copies the whole archive,
+// and an updated package may already hold a large sheet.
+void ZipFileUpdate::save() {
+    ArchiveFiles files(existing_.get(), path_);
     zip_error_t error;
     zip_error_init(&error);
-    ArchiveHandle archive = OpenArchive(memory, &error);
+    ArchiveHandle archive = OpenArchive(files, &error);
     const std::string openFailure = archive ? std::string() : LibzipText(&error);
     zip_error_fini(&error);
+    if (files.failure()) std::rethrow_exception(files.failure());
     if (!archive) throw Error(FileMessage(path_, openFailure));
     auto fail = [&](const std::string& what) {
         throw Error(FileMessage(path_, what + ": " + zip_strerror(archive.get())));
@@ -301,10 +365,13 @@ void ZipFileUpdate::applyPending() {
             if (zip_delete(archive.get(), static_cast<zip_uint64_t>(old)) != 0)
                 fail("cannot replace " + name);
         }
-        sources[i] = DeflatedEntry{&pending.bytes, pending.size, pending.crc, pending.time, 0};
-        zip_source_t* data =
-            pending.store ? zip_source_buffer(archive.get(), pending.bytes.data(), pending.bytes.size(), 0)
-                          : zip_source_function(archive.get(), DeflatedEntrySource, &sources[i]);
+        std::uint64_t compressedSize = 0;
+        for (const Bytes& piece : pending.pieces) compressedSize += piece.size();
+        sources[i] = DeflatedEntry{&pending.pieces, pending.size, compressedSize, pending.crc, pending.time};
+        zip_source_t* data = pending.store
+                                 ? zip_source_buffer(archive.get(), pending.pieces.front().data(),
+                                                     pending.pieces.front().size(), 0)
+                                 : zip_source_function(archive.get(), DeflatedEntrySource, &sources[i]);
         if (!data) fail("cannot add " + name);
         const zip_int64_t index = zip_file_add(archive.get(), name.c_str(), data, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
@@ -319,17 +386,18 @@ void ZipFileUpdate::applyPending() {
             fail("cannot add " + name);
         }
     }
-    if (zip_close(archive.get()) != 0) fail("cannot write the archive");
+    if (zip_close(archive.get()) != 0) {
+        if (files.failure()) std::rethrow_exception(files.failure());
+        fail("cannot write the archive");
+    }
     archive.release();  // zip_close has freed it
-    if (!memory.committed()) throw Error(FileMessage(path_, "the archive was not written"));
-
-    archive_ = memory.takeOutput();
+    if (!files.written()) {
+        // libzip had nothing to change (no entries were put): the file is written as it is.
+        WriteFileAtomically(path_, existing_ ? ReadFileBytes(path_) : Bytes());
+        return;
+    }
+    files.commit();
     pending_.clear();
-}
-
-void ZipFileUpdate::save() {
-    if (!pending_.empty()) applyPending();
-    WriteFileAtomically(path_, archive_);
 }
 
 }  // namespace tl

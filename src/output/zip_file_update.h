@@ -2,23 +2,29 @@
 
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "codecs/parallel_deflate.h"
+#include "codecs/deflate_while_produced.h"
 #include "core/bytes.h"
+#include "core/file_io.h"
 
 namespace tl {
 
 // A ZIP file on disk brought up to date: the entries put are gathered, and save() rewrites the
-// archive with all of them in memory and writes the file once, beside its target, renamed
-// into place; a failure on the way leaves the file as it was.
+// archive with all of them at once, streaming it into a file beside its target that is renamed
+// into place; a failure on the way leaves the file as it was. Of the old archive only what is
+// kept is read.
 class ZipFileUpdate {
 public:
-    // Reads an existing file at path; a missing or empty file starts a new archive. An existing
+    // Opens an existing file at path; a missing or empty file starts a new archive. An existing
     // file that is not a ZIP archive is refused with "Unhandled Archive Type" and left alone.
     explicit ZipFileUpdate(std::string path);
+    ~ZipFileUpdate();
+    ZipFileUpdate(const ZipFileUpdate&) = delete;
+    ZipFileUpdate& operator=(const ZipFileUpdate&) = delete;
 
     // The time the entries put from now on carry, in seconds since 1970 UTC, stored as that UTC
     // date and time (so the bytes do not depend on the time zone), kept within the years 1980
@@ -31,9 +37,9 @@ public:
     // stored when deflating would make it larger; the entry's time is the local time of writing
     // and its external attributes are 0.
     void putEntry(const std::string& name, ByteView content);
-    // The same with content already deflated: deflated holds its raw deflate stream and CRC-32
-    // (as DeflateWhileProduced gives them).
-    void putEntry(const std::string& name, ByteView content, DeflateResult deflated);
+    // The same with content already deflated, as DeflateWhileProduced gives it with its input
+    // kept (the input is stored instead when deflating made it larger).
+    void putEntry(const std::string& name, DeflatedPieces deflated);
 
     // Writes the archive with every entry put so far to the file.
     void save();
@@ -41,17 +47,16 @@ public:
 private:
     struct PendingEntry {
         std::string name;
-        Bytes bytes;  // deflated, or the content itself when stored
+        std::vector<Bytes> pieces;  // deflated, or the content itself when stored
         std::uint64_t size = 0;
         std::uint32_t crc = 0;
         std::time_t time = 0;
         bool store = false;
     };
-    void applyPending();
 
     std::string path_;
-    Bytes archive_;                      // the archive as read, then as rewritten
-    std::vector<PendingEntry> pending_;  // put since, in order
+    std::unique_ptr<ReadOnlyFile> existing_;  // the archive as it is, when there is one
+    std::vector<PendingEntry> pending_;       // in order
     std::optional<std::int64_t> entryTime_;
 };
 

@@ -1,7 +1,5 @@
 #include "output/zip_package.h"
 
-#include <algorithm>
-
 #include "codecs/deflate_while_produced.h"
 #include "core/error.h"
 #include "core/file_io.h"
@@ -13,11 +11,6 @@
 #include "render/composed_rows.h"
 
 namespace tl {
-namespace {
-
-constexpr std::size_t kLargestReservation = std::size_t{256} << 20;
-
-}  // namespace
 
 void WriteZipPackage(const SheetDocument& document, const std::string& path, const SheetImageForm& form,
                      std::optional<std::int64_t> entryTime) {
@@ -25,28 +18,21 @@ void WriteZipPackage(const SheetDocument& document, const std::string& path, con
     CheckPageSize(document);
     const std::vector<std::string> css = GenerateCSS(document);
     // The image first: a palette that cannot reach its quality must leave the archive untouched.
-    // Its entry is deflated while it is encoded.
+    // Its entry is deflated while it is encoded, and the file is kept only in the pieces the
+    // deflate works on.
     const ComposedSheetRows rows(document);
-    Bytes png;
-    // Room for a file as large as the pixels, so that it never moves while it grows; only the
-    // pages written are ever touched.
-    png.reserve(std::min(static_cast<std::size_t>(rows.width()) * static_cast<std::size_t>(rows.height()) * 4,
-                         kLargestReservation));
-    DeflateWhileProduced entry;
+    DeflateWhileProduced entry(kDeflateDefaultLevel, DeflateWhileProduced::Input::Kept);
     try {
-        EncodeSheetPng(rows, form, [&](ByteView piece) {
-            png.insert(png.end(), piece.begin(), piece.end());
-            entry.append(piece);
-        });
+        EncodeSheetPng(rows, form, [&](ByteView piece) { entry.append(piece); });
     } catch (const Error& error) {
         throw Error(FileMessage(path, error.what()));
     }
-    DeflateResult deflated = entry.finish();
+    DeflatedPieces deflated = entry.finishInPieces();
     ZipFileUpdate archive(path);
     archive.setEntryTime(entryTime);
     archive.putEntry("sprites.css", AsBytes(LinesToText(css)));
     archive.putEntry("sprites.html", AsBytes(LinesToText(GenerateHTML(document))));
-    archive.putEntry("sprite.png", png, std::move(deflated));
+    archive.putEntry("sprite.png", std::move(deflated));
     archive.save();
 }
 

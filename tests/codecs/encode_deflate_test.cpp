@@ -84,7 +84,7 @@ TEST(ParallelDeflate, LibdeflateAndIsalBandsInflateToTheInput) {
                   {"one byte", ByteView(mixed.data(), 1)}};
     for (const auto& input : inputs) {
         for (std::size_t band : {std::size_t{997}, std::size_t{65'536}, std::size_t{1} << 20}) {
-            for (const auto [engine, level] :
+            for (const auto& [engine, level] :
                  {std::pair{DeflateEngine::Libdeflate, 1}, std::pair{DeflateEngine::Libdeflate, 9},
                   std::pair{DeflateEngine::Libdeflate, 12},
                   std::pair{DeflateEngine::Isal, kDeflateDefaultLevel}}) {

@@ -97,9 +97,10 @@ void ExpectPackageEntries(const std::vector<EntryInfo>& entries, const std::stri
         EXPECT_EQ(e.externalAttributes, 0u);
         EXPECT_FALSE(e.dataDescriptor);
         EXPECT_LE(std::llabs(e.secondsFromNow), 120) << "entry time is not the local time of writing";
-        // Deflated unless deflating makes it larger.
-        if (e.deflatedSize > e.size) {
-            EXPECT_EQ(e.method, 0);
+        // Deflated unless deflating makes it larger: stored only what zlib cannot shrink either
+        // (a faster engine may still shrink what zlib would not, by a hair).
+        if (e.method == 0) {
+            EXPECT_GT(e.deflatedSize, e.size);
         } else {
             EXPECT_EQ(e.method, 8);
             EXPECT_LE(e.compressedSize, e.size);
@@ -173,6 +174,40 @@ TEST(ZipPackage, UpdatingKeepsOtherEntriesAndDropsTheOldEntriesExtraFields) {
             << details.substr(at, end - at);
     }
     EXPECT_EQ(count, 3u);
+}
+
+// A sheet image of a few MiB goes into the archive in many pieces, past the write buffer, over
+// an old archive whose other entry is copied from the file.
+TEST(ZipPackage, SheetOfSeveralMebibytesReadsBackWhole) {
+    SKIP_WITHOUT_TOOLS();
+    TempFolder folder;
+    const std::string path = folder.file("big.zip");
+    WriteFile(folder.file("readme.txt"), AsBytes("keep me\n"));
+    int status = -1;
+    RunCommand("cd " + Quoted(folder.path().string()) + " && zip -q big.zip readme.txt", &status);
+    ASSERT_EQ(status, 0);
+
+    RgbaImage noise(1200, 1200);
+    std::uint32_t s = 7;
+    for (std::size_t i = 0; i < noise.pixelCount(); ++i) {
+        s = s * 1664525u + 1013904223u;
+        noise.data()[i] =
+            Rgba{std::uint8_t(s >> 29 << 5), std::uint8_t(s >> 26 << 5), std::uint8_t(s >> 23 << 5), 255};
+    }
+    SheetDocument sheet = MakeSheet(1200, 1200, {{std::move(noise), 0, 0}});
+    WriteZipPackage(sheet, path);
+    sheet.RenameSprite(0, "again");
+    WriteZipPackage(sheet, path);
+
+    const std::string test = RunCommand("unzip -t " + Quoted(path), &status);
+    EXPECT_EQ(status, 0) << test;
+    const auto entries = ReadEntries(path);
+    EXPECT_EQ(Names(entries),
+              (std::vector<std::string>{"readme.txt", "sprites.css", "sprites.html", "sprite.png"}));
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_GT(entries[3].size, std::size_t{1} << 20);  // more than one piece
+    EXPECT_EQ(Unzip(path, "readme.txt"), "keep me\n");
+    ExpectPackageEntries(entries, path, sheet);
 }
 
 TEST(ZipPackage, RefusesAFileThatIsNotAZipArchiveAndLeavesIt) {
