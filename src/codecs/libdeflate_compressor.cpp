@@ -1,59 +1,22 @@
 #include "codecs/libdeflate_compressor.h"
 
 #include <libdeflate.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
 
+#include "codecs/deflate_block_walker.h"
 #include "core/error.h"
 
 namespace tl {
 namespace {
 
-struct BlockBits {
-    std::size_t lastBlockStart = 0;  // bit offset of the final block's header
-    std::size_t end = 0;             // bit offset just past the final block
-};
-
-// Walks the raw stream's blocks with zlib's inflate, which stops at each block boundary and
-// tells how many bits of the last byte it took are still unread.
-BlockBits FindBlockBits(const Bytes& stream) {
-    z_stream inflater{};
-    if (inflateInit2(&inflater, -15) != Z_OK) throw Error("zlib could not start reading a deflate stream");
-    // The inflated bytes are not wanted; inflate keeps its own window, so one small buffer is
-    // reused over and over.
-    std::uint8_t scratch[64 * 1024];
-    inflater.next_in = const_cast<Bytef*>(stream.data());
-    inflater.avail_in = static_cast<uInt>(stream.size());
-    BlockBits bits;
-    for (;;) {
-        if (inflater.avail_out == 0) {
-            inflater.next_out = scratch;
-            inflater.avail_out = sizeof scratch;
-        }
-        const int code = inflate(&inflater, Z_BLOCK);
-        if (code == Z_STREAM_END) break;
-        if (code != Z_OK) {
-            inflateEnd(&inflater);
-            throw Error("libdeflate wrote a deflate stream that zlib cannot read");
-        }
-        // At a boundary, the flag of 64 tells whether the block just read was the final one.
-        if (inflater.data_type & 128) {
-            const std::size_t at = inflater.total_in * 8 - static_cast<std::size_t>(inflater.data_type & 63);
-            (inflater.data_type & 64 ? bits.end : bits.lastBlockStart) = at;
-        }
-    }
-    inflateEnd(&inflater);
-    return bits;
-}
-
 // Makes a finished raw stream joinable: its last block is no longer marked final, and an empty
 // stored block after it brings the stream to a byte boundary.
 void OpenStreamEnd(Bytes& stream) {
-    const BlockBits bits = FindBlockBits(stream);
-    stream[bits.lastBlockStart / 8] &= static_cast<std::uint8_t>(~(1u << (bits.lastBlockStart % 8)));
+    const FinalBlockBits bits = FindFinalBlock(stream);
+    stream[bits.start / 8] &= static_cast<std::uint8_t>(~(1u << (bits.start % 8)));
     const std::size_t usedBits = bits.end % 8;
     stream.resize((bits.end + 7) / 8);
     if (usedBits) stream.back() &= static_cast<std::uint8_t>((1u << usedBits) - 1);
