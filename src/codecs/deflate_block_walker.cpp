@@ -94,7 +94,7 @@ public:
         for (unsigned length = 1; length <= kMaxCodeBits; ++length)
             next[length + 1] = (next[length] + counts[length]) << 1;
         // Codes left unused stay empty and are refused when met.
-        entries_.assign(std::size_t{1} << bits_, Entry{});
+        entries_.assign(std::size_t{1} << bits_, 0);
         for (unsigned s = 0; s < symbols; ++s) {
             const unsigned length = lengths[s];
             if (!length) continue;
@@ -102,24 +102,22 @@ public:
             unsigned reversed = 0;
             for (unsigned i = 0; i < length; ++i) reversed |= ((code >> i) & 1u) << (length - 1 - i);
             for (unsigned at = reversed; at < entries_.size(); at += 1u << length)
-                entries_[at] = Entry{static_cast<std::uint16_t>(s), static_cast<std::uint8_t>(length)};
+                entries_[at] = static_cast<std::uint16_t>(s << 4 | length);
         }
     }
 
     // The next symbol; the reader must hold at least 15 bits.
     unsigned decode(BitReader& reader) const {
-        const Entry entry = entries_[reader.peek(bits_)];
-        if (entry.length == 0) Damaged("a code that its table does not hold");
-        reader.drop(entry.length);
-        return entry.symbol;
+        const unsigned entry = entries_[reader.peek(bits_)];
+        if ((entry & 15) == 0) Damaged("a code that its table does not hold");
+        reader.drop(entry & 15);
+        return entry >> 4;
     }
 
 private:
-    struct Entry {
-        std::uint16_t symbol = 0;
-        std::uint8_t length = 0;  // 0: no such code
-    };
-    std::vector<Entry> entries_;
+    // The symbol above the code's length (0: no such code), in 16 bits so that the tables stay
+    // in the fastest cache.
+    std::vector<std::uint16_t> entries_;
     unsigned bits_ = 1;
 };
 
@@ -173,14 +171,16 @@ void BuildFixedCodes(HuffmanTable& literals, HuffmanTable& distances) {
 }
 
 // Reads one block's codes up to its end-of-block code.
-void SkipCodedData(BitReader& reader, const HuffmanTable& literals, const HuffmanTable& distances) {
+void SkipCodedData(BitReader& stream, const HuffmanTable& literals, const HuffmanTable& distances) {
+    // A copy of the reader, which the compiler can keep in registers all through the loop.
+    BitReader reader = stream;
     for (;;) {
         // A length and its distance take at most 15 + 5 + 15 + 13 = 48 bits.
         reader.refill();
         if (reader.overran()) Damaged("the stream ends inside a block");
         unsigned symbol = literals.decode(reader);
         if (symbol < 256) continue;
-        if (symbol == 256) return;
+        if (symbol == 256) break;
         symbol -= 257;
         if (symbol >= kLengthExtraBits.size()) Damaged("a length code out of range");
         reader.drop(kLengthExtraBits[symbol]);
@@ -188,6 +188,7 @@ void SkipCodedData(BitReader& reader, const HuffmanTable& literals, const Huffma
         if (distance >= kDistanceExtraBits.size()) Damaged("a distance code out of range");
         reader.drop(kDistanceExtraBits[distance]);
     }
+    stream = reader;
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ struct FinalBlockBits {
 };
 
 // Finds the final block of a raw deflate stream (RFC 1951) by reading every block's codes
-// without producing the data they stand for, which makes it several times quicker than
+// without producing the data they stand for, which makes it about twice as quick as
 // inflating. Throws tl::Error when the stream is damaged or ends before its final block.
 FinalBlockBits FindFinalBlock(ByteView stream);
 
