@@ -16,10 +16,7 @@ constexpr std::size_t kWindow = 32 * 1024;
 
 }  // namespace
 
-DeflateWhileProduced::DeflateWhileProduced(int level, Input input) : level_(level), input_(input) {
-    const unsigned threads = std::max(1u, WorkerCount() / 2);
-    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
-}
+DeflateWhileProduced::DeflateWhileProduced(int level, Input input) : level_(level), input_(input) {}
 
 DeflateWhileProduced::~DeflateWhileProduced() {
     {
@@ -43,6 +40,19 @@ void DeflateWhileProduced::append(ByteView piece) {
 void DeflateWhileProduced::queue(bool last) {
     Block block{queued_++, tail_, std::move(pending_), last};
     pending_ = Bytes();
+    if (block.index == 0 && last) {
+        // Everything in one block: compressed right here, by this thread's compressors, which
+        // are warm when several small entries come one after another; no thread is started.
+        Done done = compress(block);
+        if (input_ == Input::Kept) done.input = std::move(block.data);
+        std::lock_guard lock(mutex_);
+        done_.emplace_back(std::move(done));
+        return;
+    }
+    if (threads_.empty()) {
+        const unsigned threads = std::max(1u, WorkerCount() / 2);
+        for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
+    }
     const std::size_t keep = std::min(kWindow, block.data.size());
     if (block.data.size() >= kWindow) {
         tail_.assign(block.data.end() - static_cast<std::ptrdiff_t>(keep), block.data.end());
@@ -65,6 +75,11 @@ DeflateWhileProduced::Done DeflateWhileProduced::compress(const Block& block) {
     done.crc =
         static_cast<std::uint32_t>(crc32_z(crc32(0, nullptr, 0), block.data.data(), block.data.size()));
     const ZlibSettings zlib{level_};
+    if (block.index == 0 && block.last) {
+        // Nothing follows that a faster engine could win back the time of the comparison on.
+        done.stream = ZlibBlock(zlib, {}, block.data, true);
+        return done;
+    }
     if (block.index == 0) {
         // The fastest engine whose first block is no larger than zlib's.
         Bytes byZlib = ZlibBlock(zlib, {}, block.data, block.last);

@@ -28,10 +28,11 @@ bool Exists(const std::string& path) {
 
 std::string LibzipText(zip_error_t* error) { return zip_error_strerror(error); }
 
-// Hands libzip data that is already deflated, with its sizes and CRC, so that it copies the
-// bytes instead of compressing them a second time on one core.
+// Hands libzip an entry's bytes in the pieces they were made in: deflated, with the sizes and
+// CRC, so that it copies them instead of compressing them a second time on one core; or stored.
 struct DeflatedEntry {
     const std::vector<Bytes>* pieces = nullptr;
+    bool stored = false;
     std::uint64_t size = 0;
     std::uint64_t compressedSize = 0;
     std::uint32_t crc = 0;
@@ -74,7 +75,7 @@ zip_int64_t DeflatedEntrySource(void* state, void* data, zip_uint64_t length, zi
                         ZIP_STAT_MTIME | ZIP_STAT_ENCRYPTION_METHOD;
             st->size = entry->size;
             st->comp_size = entry->compressedSize;
-            st->comp_method = ZIP_CM_DEFLATE;
+            st->comp_method = entry->stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
             st->crc = entry->crc;
             st->mtime = entry->time;
             st->encryption_method = ZIP_EM_NONE;
@@ -328,15 +329,7 @@ void ZipFileUpdate::putEntry(const std::string& name, DeflatedPieces deflated) {
     entry.crc = deflated.checksum;
     entry.time = std::time(nullptr);
     entry.store = deflated.streamSize > deflated.inputSize;
-    if (entry.store) {
-        // Stored entries are rare (content that deflate cannot shrink) and go to libzip whole.
-        Bytes whole;
-        whole.reserve(deflated.inputSize);
-        for (const Bytes& piece : deflated.input) whole.insert(whole.end(), piece.begin(), piece.end());
-        entry.pieces.push_back(std::move(whole));
-    } else {
-        entry.pieces = std::move(deflated.stream);
-    }
+    entry.pieces = std::move(entry.store ? deflated.input : deflated.stream);
     pending_.push_back(std::move(entry));
 }
 
@@ -367,11 +360,9 @@ void ZipFileUpdate::save() {
         }
         std::uint64_t compressedSize = 0;
         for (const Bytes& piece : pending.pieces) compressedSize += piece.size();
-        sources[i] = DeflatedEntry{&pending.pieces, pending.size, compressedSize, pending.crc, pending.time};
-        zip_source_t* data = pending.store
-                                 ? zip_source_buffer(archive.get(), pending.pieces.front().data(),
-                                                     pending.pieces.front().size(), 0)
-                                 : zip_source_function(archive.get(), DeflatedEntrySource, &sources[i]);
+        sources[i] = DeflatedEntry{&pending.pieces, pending.store, pending.size,
+                                   compressedSize,  pending.crc,   pending.time};
+        zip_source_t* data = zip_source_function(archive.get(), DeflatedEntrySource, &sources[i]);
         if (!data) fail("cannot add " + name);
         const zip_int64_t index = zip_file_add(archive.get(), name.c_str(), data, ZIP_FL_ENC_UTF_8);
         if (index < 0) {
