@@ -12,6 +12,7 @@ namespace tl {
 namespace {
 
 constexpr std::size_t kBlockBytes = 1024 * 1024;
+constexpr std::size_t kSampleBytes = kBlockBytes / 4;
 constexpr std::size_t kWindow = 32 * 1024;
 
 }  // namespace
@@ -81,20 +82,21 @@ DeflateWhileProduced::Done DeflateWhileProduced::compress(const Block& block) {
         return done;
     }
     if (block.index == 0) {
-        // The fastest engine whose first block is no larger than zlib's.
-        Bytes byZlib = ZlibBlock(zlib, {}, block.data, block.last);
-        Bytes byIsal = IsalBlock({}, block.data, block.last);
-        DeflateEngine engine = DeflateEngine::Isal;
-        done.stream = std::move(byIsal);
-        if (done.stream.size() > byZlib.size()) {
-            Bytes byLibdeflate = LibdeflateBlock(level_, block.data, block.last);
-            const bool libdeflate = byLibdeflate.size() <= byZlib.size();
-            engine = libdeflate ? DeflateEngine::Libdeflate : DeflateEngine::Zlib;
-            done.stream = std::move(libdeflate ? byLibdeflate : byZlib);
+        // The fastest engine that packs a sample of the first block no larger than zlib does
+        // takes every block; a quarter of a block tells as well, at a quarter of zlib's time.
+        const ByteView sample = ByteView(block.data).first(std::min(block.data.size(), kSampleBytes));
+        const std::size_t byZlib = ZlibBlock(zlib, {}, sample, false).size();
+        DeflateEngine engine = DeflateEngine::Zlib;
+        if (IsalBlock({}, sample, false).size() <= byZlib) {
+            engine = DeflateEngine::Isal;
+        } else if (LibdeflateBlock(level_, sample, false).size() <= byZlib) {
+            engine = DeflateEngine::Libdeflate;
         }
-        std::lock_guard lock(mutex_);
-        engine_ = engine;
-        return done;
+        {
+            std::lock_guard lock(mutex_);
+            engine_ = engine;
+        }
+        changed_.notify_all();
     }
     DeflateEngine engine;
     {

@@ -178,6 +178,10 @@ TEST(DeflateWhileProduced, PiecesOfAnySizeJoinIntoTheInputsStream) {
         const DeflateResult result = deflater.finish();
         EXPECT_EQ(InflateZlib(result.data, -15), Bytes(c.data.begin(), c.data.end()));
         EXPECT_EQ(result.checksum, crc32(0, c.data.data(), static_cast<uInt>(c.data.size())));
+        // The engine chosen on a sample packs the whole no larger than zlib in one stream, but
+        // for what the cuts between MiBs cost (a fresh code table each).
+        const std::size_t oneStream = OneStreamSize(c.data, 6);
+        EXPECT_LE(result.data.size(), oneStream + oneStream / 1000 + 64);
     }
 }
 
