@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "codecs/deflate_while_produced.h"
-#include "codecs/parallel_deflate.h"
 #include "core/error.h"
 #include "core/file_io.h"
 #include "core/safe_save.h"

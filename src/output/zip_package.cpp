@@ -1,5 +1,8 @@
 #include "output/zip_package.h"
 
+#include <future>
+#include <utility>
+
 #include "codecs/deflate_while_produced.h"
 #include "core/error.h"
 #include "core/file_io.h"
@@ -16,7 +19,16 @@ void WriteZipPackage(const SheetDocument& document, const std::string& path, con
                      std::optional<std::int64_t> entryTime) {
     CheckStylesheetSize(document);
     CheckPageSize(document);
-    const std::vector<std::string> css = GenerateCSS(document);
+    const std::string css = LinesToText(GenerateCSS(document));
+    const std::string html = LinesToText(GenerateHTML(document));
+    // The two texts are deflated on a thread of their own while the image is encoded.
+    auto deflateText = [](const std::string& text) {
+        DeflateWhileProduced entry(kDeflateDefaultLevel, DeflateWhileProduced::Input::Kept);
+        entry.append(AsBytes(text));
+        return entry.finishInPieces();
+    };
+    std::future<std::pair<DeflatedPieces, DeflatedPieces>> texts =
+        std::async(std::launch::async, [&] { return std::pair(deflateText(css), deflateText(html)); });
     // The image first: a palette that cannot reach its quality must leave the archive untouched.
     // Its entry is deflated while it is encoded, and the file is kept only in the pieces the
     // deflate works on.
@@ -28,10 +40,11 @@ void WriteZipPackage(const SheetDocument& document, const std::string& path, con
         throw Error(FileMessage(path, error.what()));
     }
     DeflatedPieces deflated = entry.finishInPieces();
+    auto [cssEntry, htmlEntry] = texts.get();
     ZipFileUpdate archive(path);
     archive.setEntryTime(entryTime);
-    archive.putEntry("sprites.css", AsBytes(LinesToText(css)));
-    archive.putEntry("sprites.html", AsBytes(LinesToText(GenerateHTML(document))));
+    archive.putEntry("sprites.css", std::move(cssEntry));
+    archive.putEntry("sprites.html", std::move(htmlEntry));
     archive.putEntry("sprite.png", std::move(deflated));
     archive.save();
 }
