@@ -8,6 +8,7 @@
 #include <string>
 
 #include "codecs/libdeflate_compressor.h"
+#include "codecs/scratch_buffer.h"
 #include "core/error.h"
 
 namespace tl {
@@ -41,13 +42,13 @@ public:
     // byte-aligned so that the next block's bytes can follow directly. Returns exactly the bytes
     // produced.
     Bytes compress(const std::uint8_t* data, std::size_t size, bool last) {
-        scratch_.resize(deflateBound(&stream_, static_cast<uLong>(size)) + 16);
+        scratch_.reserve(deflateBound(&stream_, static_cast<uLong>(size)) + 16);
         stream_.next_in = const_cast<Bytef*>(data);
         stream_.avail_in = static_cast<uInt>(size);
         std::size_t produced = 0;
         const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
         for (;;) {
-            if (produced == scratch_.size()) scratch_.resize(scratch_.size() * 2);
+            if (produced == scratch_.size()) scratch_.reserve(scratch_.size() * 2, produced);
             stream_.next_out = scratch_.data() + produced;
             stream_.avail_out = static_cast<uInt>(scratch_.size() - produced);
             int code = deflate(&stream_, flush);
@@ -56,7 +57,7 @@ public:
             if (code != Z_OK && code != Z_BUF_ERROR) throw Error(ZlibFailure("deflate", code));
             if (!last && stream_.avail_in == 0 && stream_.avail_out != 0) break;
         }
-        return Bytes(scratch_.begin(), scratch_.begin() + static_cast<std::ptrdiff_t>(produced));
+        return Bytes(scratch_.data(), scratch_.data() + produced);
     }
 
 private:
@@ -86,7 +87,7 @@ private:
     int level_ = 0;
     int memoryLevel_ = 0;
     DeflateStrategy strategy_ = DeflateStrategy::Default;
-    Bytes scratch_;
+    ScratchBuffer scratch_;
 };
 
 }  // namespace
@@ -108,7 +109,7 @@ Bytes LibdeflateBlock(int level, ByteView data, bool last) {
 
 Bytes IsalBlock(ByteView dictionary, ByteView data, bool last) {
     thread_local Bytes levelBuffer(ISAL_DEF_LVL3_DEFAULT);
-    thread_local Bytes scratch;
+    thread_local ScratchBuffer scratch;
     isal_zstream stream;
     isal_deflate_init(&stream);
     stream.level = 3;
@@ -123,7 +124,7 @@ Bytes IsalBlock(ByteView dictionary, ByteView data, bool last) {
         }
     }
     // Room for data that does not compress at all, in stored blocks, and the flush.
-    scratch.resize(std::max(scratch.size(), data.size() + data.size() / 64 + 1024));
+    scratch.reserve(data.size() + data.size() / 64 + 1024);
     stream.next_in = const_cast<std::uint8_t*>(data.data());
     stream.avail_in = static_cast<std::uint32_t>(data.size());
     stream.next_out = scratch.data();
@@ -135,7 +136,7 @@ Bytes IsalBlock(ByteView dictionary, ByteView data, bool last) {
     if (code != COMP_OK || !finished) {
         throw Error("compression failed (ISA-L returned " + std::to_string(code) + ")");
     }
-    return Bytes(scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(stream.total_out));
+    return Bytes(scratch.data(), scratch.data() + stream.total_out);
 }
 
 }  // namespace tl

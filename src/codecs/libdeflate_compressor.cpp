@@ -35,18 +35,17 @@ LibdeflateCompressor::LibdeflateCompressor(int level) : compressor_(libdeflate_a
 LibdeflateCompressor::~LibdeflateCompressor() { libdeflate_free_compressor(compressor_); }
 
 std::size_t LibdeflateCompressor::rawSize(ByteView data) {
-    scratch_.resize(libdeflate_deflate_compress_bound(compressor_, data.size()));
+    scratch_.reserve(libdeflate_deflate_compress_bound(compressor_, data.size()));
     return libdeflate_deflate_compress(compressor_, data.data(), data.size(), scratch_.data(),
                                        scratch_.size());
 }
 
 Bytes LibdeflateCompressor::raw(ByteView data, bool last) {
-    // Into the kept scratch buffer, which is cleared once rather than for every call.
-    scratch_.resize(std::max(scratch_.size(), libdeflate_deflate_compress_bound(compressor_, data.size())));
+    scratch_.reserve(libdeflate_deflate_compress_bound(compressor_, data.size()));
     const std::size_t size =
         libdeflate_deflate_compress(compressor_, data.data(), data.size(), scratch_.data(), scratch_.size());
     if (size == 0) throw Error("libdeflate could not compress " + std::to_string(data.size()) + " bytes");
-    Bytes out(scratch_.begin(), scratch_.begin() + static_cast<std::ptrdiff_t>(size));
+    Bytes out(scratch_.data(), scratch_.data() + size);
     if (!last) OpenStreamEnd(out);
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "codecs/scratch_buffer.h"
 #include "core/bytes.h"
 
 struct libdeflate_compressor;
@@ -28,7 +29,7 @@ public:
 
 private:
     libdeflate_compressor* compressor_;
-    Bytes scratch_;
+    ScratchBuffer scratch_;
 };
 
 }  // namespace tl
