@@ -118,6 +118,23 @@ void ExpectPackageEntries(const std::vector<EntryInfo>& entries, const std::stri
     }
 }
 
+// Writes the package over the archive at path, which holds readme.txt, twice with the first
+// sprite renamed in between, and checks that the archive then holds the readme and the package.
+std::vector<EntryInfo> UpdateTwiceKeepingTheReadme(const std::string& path, SheetDocument& sheet) {
+    WriteZipPackage(sheet, path);
+    sheet.RenameSprite(0, "renamed");
+    WriteZipPackage(sheet, path);
+    int status = -1;
+    const std::string test = RunCommand("unzip -t " + Quoted(path), &status);
+    EXPECT_EQ(status, 0) << test;
+    const auto entries = ReadEntries(path);
+    EXPECT_EQ(Names(entries),
+              (std::vector<std::string>{"readme.txt", "sprites.css", "sprites.html", "sprite.png"}));
+    EXPECT_EQ(Unzip(path, "readme.txt"), "keep me\n");
+    ExpectPackageEntries(entries, path, sheet);
+    return entries;
+}
+
 TEST(ZipPackage, NewArchiveHoldsTheThreeEntriesInOrder) {
     SKIP_WITHOUT_TOOLS();
     TempFolder folder;
@@ -150,17 +167,7 @@ TEST(ZipPackage, UpdatingKeepsOtherEntriesAndDropsTheOldEntriesExtraFields) {
     ASSERT_GT(ReadEntries(path).at(1).extraBytes, 0u);
 
     SheetDocument sheet = MixedSheet();
-    WriteZipPackage(sheet, path);
-    sheet.RenameSprite(0, "renamed");
-    WriteZipPackage(sheet, path);
-
-    const std::string test = RunCommand("unzip -t " + Quoted(path), &status);
-    EXPECT_EQ(status, 0) << test;
-    const auto entries = ReadEntries(path);
-    EXPECT_EQ(Names(entries),
-              (std::vector<std::string>{"readme.txt", "sprites.css", "sprites.html", "sprite.png"}));
-    EXPECT_EQ(Unzip(path, "readme.txt"), "keep me\n");
-    ExpectPackageEntries(entries, path, sheet);
+    UpdateTwiceKeepingTheReadme(path, sheet);
     EXPECT_NE(Unzip(path, "sprites.css").find("renamed"), std::string::npos);
 
     // zipinfo agrees: no extra field on any package entry.
@@ -195,19 +202,9 @@ TEST(ZipPackage, SheetOfSeveralMebibytesReadsBackWhole) {
             Rgba{std::uint8_t(s >> 29 << 5), std::uint8_t(s >> 26 << 5), std::uint8_t(s >> 23 << 5), 255};
     }
     SheetDocument sheet = MakeSheet(1200, 1200, {{std::move(noise), 0, 0}});
-    WriteZipPackage(sheet, path);
-    sheet.RenameSprite(0, "again");
-    WriteZipPackage(sheet, path);
-
-    const std::string test = RunCommand("unzip -t " + Quoted(path), &status);
-    EXPECT_EQ(status, 0) << test;
-    const auto entries = ReadEntries(path);
-    EXPECT_EQ(Names(entries),
-              (std::vector<std::string>{"readme.txt", "sprites.css", "sprites.html", "sprite.png"}));
+    const auto entries = UpdateTwiceKeepingTheReadme(path, sheet);
     ASSERT_EQ(entries.size(), 4u);
     EXPECT_GT(entries[3].size, std::size_t{1} << 20);  // more than one piece
-    EXPECT_EQ(Unzip(path, "readme.txt"), "keep me\n");
-    ExpectPackageEntries(entries, path, sheet);
 }
 
 TEST(ZipPackage, RefusesAFileThatIsNotAZipArchiveAndLeavesIt) {
