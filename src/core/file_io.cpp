@@ -59,12 +59,14 @@ Bytes ReadFileBytes(const std::string& path, std::uint64_t maxBytes) {
     Bytes bytes;
     bytes.reserve(static_cast<std::size_t>(file.size()));
     std::uint8_t buffer[65536];
-    // Read to the end rather than to the size seen: a file may grow or shrink meanwhile.
+    // Read to the end rather than to the size seen: a file may grow or shrink meanwhile. A
+    // regular file reads short only at its end, which saves asking once more for nothing.
     for (;;) {
         const std::size_t n = file.readAt(bytes.size(), buffer, sizeof buffer);
         if (n == 0) break;
         if (bytes.size() + n > maxBytes) throw Error(FileMessage(path, "file is too large"));
         bytes.insert(bytes.end(), buffer, buffer + n);
+        if (n < sizeof buffer) break;
     }
     return bytes;
 }
