@@ -1,6 +1,7 @@
 #include "codecs/deflate_block_walker.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -29,10 +30,10 @@ public:
 
     // At least 56 bits at hand afterwards.
     void refill() {
-        if (next_ + 8 <= bytes_.size()) {
+        if (std::endian::native == std::endian::little && next_ + 8 <= bytes_.size()) {
             std::uint64_t word;
             std::memcpy(&word, bytes_.data() + next_, 8);
-            bits_ |= word << count_;  // little-endian: the next byte lands above the bits held
+            bits_ |= word << count_;  // the next byte lands just above the bits held
             next_ += (63 - count_) >> 3;
             count_ |= 56;
             return;
