@@ -24,15 +24,14 @@ struct DeflatedPieces {
     std::uint32_t checksum = 0;  // CRC-32 of the input
 };
 
-// Deflates bytes while whatever makes them is still at work: every MiB appended is compressed at
-// once on threads of its own (half as many as there are cores, at least one, started with the
-// first full MiB), so a file written into a ZIP archive is deflated while it is being encoded
-// rather than after; less than a MiB in all is compressed by finish() on the calling thread. The
-// pieces join into one raw deflate stream as ParallelDeflateRaw's do. Less than a MiB is
-// compressed by zlib alone; otherwise the first MiB is compressed by zlib and the faster engines,
-// and the fastest whose result is no larger than zlib's takes the rest (ISA-L, else libdeflate,
-// else zlib itself). Calls to append() and finish() may come from
-// different threads but never at once; the destructor waits for the compressing threads.
+// Deflates bytes while whatever makes them is still at work, so that a file written into a ZIP
+// archive is deflated while it is being encoded rather than after. Every MiB appended is
+// compressed at once on threads of its own (half as many as there are cores, at least one,
+// started with the first full MiB), and the pieces join into one raw deflate stream as
+// ParallelDeflateRaw's do. The engine is the fastest (ISA-L, else libdeflate, else zlib itself)
+// that packs a sample of the first MiB no larger than zlib does; less than a MiB in all is
+// compressed by zlib alone, by finish() on the calling thread. Calls to append() and finish()
+// may come from different threads but never at once; the destructor waits for the threads.
 class DeflateWhileProduced {
 public:
     enum class Input { Dropped, Kept };

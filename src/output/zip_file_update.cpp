@@ -311,14 +311,16 @@ int SetEntryTime(zip_t* archive, zip_uint64_t at, std::time_t now, std::optional
 
 }  // namespace
 
-void ZipFileUpdate::putEntry(const std::string& name, ByteView content) {
+DeflatedPieces DeflateEntry(ByteView content) {
     // The archive's own deflate decides between deflated and stored; the fastest engine that
     // packs the entry no larger than zlib's default level does the deflating, on every core.
-    DeflateWhileProduced deflater;
+    DeflateWhileProduced deflater(kDeflateDefaultLevel, DeflateWhileProduced::Input::Kept);
     deflater.append(content);
-    DeflatedPieces deflated = deflater.finishInPieces();
-    if (deflated.streamSize > content.size()) deflated.input = {Bytes(content.begin(), content.end())};
-    putEntry(name, std::move(deflated));
+    return deflater.finishInPieces();
+}
+
+void ZipFileUpdate::putEntry(const std::string& name, ByteView content) {
+    putEntry(name, DeflateEntry(content));
 }
 
 void ZipFileUpdate::putEntry(const std::string& name, DeflatedPieces deflated) {

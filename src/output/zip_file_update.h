@@ -13,6 +13,10 @@
 
 namespace tl {
 
+// Content deflated as ZipFileUpdate deflates it (see putEntry), with the content kept for the
+// case that storing it is smaller.
+DeflatedPieces DeflateEntry(ByteView content);
+
 // A ZIP file on disk brought up to date: the entries put are gathered, and save() rewrites the
 // archive with all of them at once, streaming it into a file beside its target that is renamed
 // into place; a failure on the way leaves the file as it was. Of the old archive only what is

@@ -22,13 +22,9 @@ void WriteZipPackage(const SheetDocument& document, const std::string& path, con
     const std::string css = LinesToText(GenerateCSS(document));
     const std::string html = LinesToText(GenerateHTML(document));
     // The two texts are deflated on a thread of their own while the image is encoded.
-    auto deflateText = [](const std::string& text) {
-        DeflateWhileProduced entry(kDeflateDefaultLevel, DeflateWhileProduced::Input::Kept);
-        entry.append(AsBytes(text));
-        return entry.finishInPieces();
-    };
-    std::future<std::pair<DeflatedPieces, DeflatedPieces>> texts =
-        std::async(std::launch::async, [&] { return std::pair(deflateText(css), deflateText(html)); });
+    std::future<std::pair<DeflatedPieces, DeflatedPieces>> texts = std::async(std::launch::async, [&] {
+        return std::pair(DeflateEntry(AsBytes(css)), DeflateEntry(AsBytes(html)));
+    });
     // The image first: a palette that cannot reach its quality must leave the archive untouched.
     // Its entry is deflated while it is encoded, and the file is kept only in the pieces the
     // deflate works on.
