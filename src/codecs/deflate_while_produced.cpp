@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "codecs/checksums.h"
 #include "codecs/deflate_blocks.h"
 #include "core/error.h"
 #include "core/parallel.h"
@@ -73,8 +74,7 @@ void DeflateWhileProduced::queue(bool last) {
 DeflateWhileProduced::Done DeflateWhileProduced::compress(const Block& block) {
     Done done;
     done.length = block.data.size();
-    done.crc =
-        static_cast<std::uint32_t>(crc32_z(crc32(0, nullptr, 0), block.data.data(), block.data.size()));
+    done.crc = Crc32(0, block.data.data(), block.data.size());
     const ZlibSettings zlib{level_};
     if (block.index == 0 && block.last) {
         // Nothing follows that a faster engine could win back the time of the comparison on.

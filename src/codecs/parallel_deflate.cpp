@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "codecs/checksums.h"
 #include "codecs/deflate_block_cache.h"
 #include "codecs/deflate_blocks.h"
+#include "codecs/scratch_buffer.h"
 #include "core/error.h"
 #include "core/parallel.h"
 
@@ -36,9 +38,9 @@ struct BlockOutput {
 std::uint32_t Checksum(DeflateChecksum kind, const std::uint8_t* data, std::size_t size) {
     switch (kind) {
         case DeflateChecksum::Crc32:
-            return static_cast<std::uint32_t>(crc32_z(crc32(0, nullptr, 0), data, size));
+            return Crc32(0, data, size);
         case DeflateChecksum::Adler32:
-            return static_cast<std::uint32_t>(adler32_z(adler32(0, nullptr, 0), data, size));
+            return Adler32(1, data, size);
         case DeflateChecksum::None:
             break;
     }
@@ -71,7 +73,7 @@ void CheckLevel(int level, DeflateEngine engine) {
 // only the blocks finished ahead of their turn wait in memory.
 // Everything a block's compressed bytes depend on: its input with the dictionary before it, where
 // the input starts, whether it ends the stream, and the settings.
-DeflateBlockCache::Key BlockKey(const Bytes& input, std::size_t dictionarySize, const DeflateJob& job,
+DeflateBlockCache::Key BlockKey(ByteView input, std::size_t dictionarySize, const DeflateJob& job,
                                 bool last) {
     XXH3_state_t* state = XXH3_createState();
     XXH3_128bits_reset(state);
@@ -134,9 +136,11 @@ std::uint32_t DeflateInOrder(const DeflateJob& chosen, const ByteSink& emit) {
         const std::uint64_t begin = index * blockBytes;
         const std::uint64_t end = std::min(job.size, begin + blockBytes);
         const std::uint64_t dictionaryBegin = libdeflate ? begin : begin > kWindow ? begin - kWindow : 0;
-        thread_local Bytes input;
-        input.resize(end - dictionaryBegin);
-        if (!input.empty()) job.fill(dictionaryBegin, end, input.data());
+        // Filled whole by the job, so never cleared first.
+        thread_local ScratchBuffer inputRoom;
+        inputRoom.reserve(end - dictionaryBegin);
+        const ByteView input(inputRoom.data(), end - dictionaryBegin);
+        if (!input.empty()) job.fill(dictionaryBegin, end, inputRoom.data());
         const std::size_t dictionarySize = begin - dictionaryBegin;
 
         BlockOutput block;

@@ -1,12 +1,11 @@
 #include "codecs/png_encoder.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "codecs/checksums.h"
 #include "codecs/parallel_deflate.h"
 #include "codecs/png_row_filter.h"
 #include "core/error.h"
@@ -35,7 +34,7 @@ void AppendChunk(Bytes& out, const char* type, const std::uint8_t* data, std::si
     const std::size_t typeAt = out.size();
     out.insert(out.end(), type, type + 4);
     if (size != 0) out.insert(out.end(), data, data + size);
-    PutU32(out, static_cast<std::uint32_t>(crc32_z(crc32(0, nullptr, 0), out.data() + typeAt, size + 4)));
+    PutU32(out, Crc32(0, out.data() + typeAt, size + 4));
 }
 
 // Signature and IHDR.
@@ -76,8 +75,7 @@ private:
         const std::size_t size = chunk_.size() - 8;
         WriteU32At(chunk_.data(), static_cast<std::uint32_t>(size));
         std::memcpy(chunk_.data() + 4, "IDAT", 4);
-        PutU32(chunk_,
-               static_cast<std::uint32_t>(crc32_z(crc32(0, nullptr, 0), chunk_.data() + 4, size + 4)));
+        PutU32(chunk_, Crc32(0, chunk_.data() + 4, size + 4));
         out_(chunk_);
         chunk_.resize(8);
     }
@@ -106,10 +104,29 @@ public:
     std::size_t stride() const { return stride_; }
 
     void fill(std::uint64_t begin, std::uint64_t end, std::uint8_t* out) const {
-        thread_local std::vector<Rgba> scratch;
-        thread_local Bytes partialRow;
         const int first = static_cast<int>(begin / stride_);
         const int last = static_cast<int>((end + stride_ - 1) / stride_);  // exclusive
+        // A deflate block asks for a MiB or more; composing it in bands keeps the pixels in a
+        // small buffer that each band reuses, instead of mapping fresh memory for all of them.
+        const int bandRows = std::max(16, static_cast<int>(kComposeBandBytes / stride_));
+        for (int bandFirst = first; bandFirst < last; bandFirst += bandRows) {
+            fillRows(bandFirst, std::min(last, bandFirst + bandRows), begin, end, out);
+        }
+    }
+
+protected:
+    // Writes the filter type byte and the filtered bytes of a row (stride() bytes); above is
+    // the row over it, or null for the first row (and for filters that do not look at it).
+    virtual void filterRow(const Rgba* row, const Rgba* above, std::uint8_t* out) const = 0;
+    std::size_t width() const { return static_cast<std::size_t>(pixels_.width()); }
+
+private:
+    static constexpr std::size_t kComposeBandBytes = 128 * 1024;
+
+    // Rows [first, last) of the stream's range [begin, end), written to out (which holds begin).
+    void fillRows(int first, int last, std::uint64_t begin, std::uint64_t end, std::uint8_t* out) const {
+        thread_local std::vector<Rgba> scratch;
+        thread_local Bytes partialRow;
         const int from = needsRowAbove_ && first > 0 ? first - 1 : first;
         const Rgba* band = pixels_.rows(from, last - from, scratch);
         const std::size_t width = static_cast<std::size_t>(pixels_.width());
@@ -129,13 +146,6 @@ public:
         }
     }
 
-protected:
-    // Writes the filter type byte and the filtered bytes of a row (stride() bytes); above is
-    // the row over it, or null for the first row (and for filters that do not look at it).
-    virtual void filterRow(const Rgba* row, const Rgba* above, std::uint8_t* out) const = 0;
-    std::size_t width() const { return static_cast<std::size_t>(pixels_.width()); }
-
-private:
     const PixelRows& pixels_;
     const std::size_t stride_;
     const bool needsRowAbove_;

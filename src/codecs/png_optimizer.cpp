@@ -1,11 +1,10 @@
 #include "codecs/png_optimizer.h"
 
-#include <zlib.h>
-
 #include <future>
 #include <string>
 #include <vector>
 
+#include "codecs/checksums.h"
 #include "codecs/png_colour_form.h"
 #include "codecs/png_encoder.h"
 #include "codecs/png_filter_trials.h"
@@ -31,8 +30,7 @@ void AppendChunk(Bytes& out, const char* type, ByteView data) {
     const std::size_t typeAt = out.size();
     out.insert(out.end(), type, type + 4);
     out.insert(out.end(), data.begin(), data.end());
-    PutU32(out,
-           static_cast<std::uint32_t>(crc32_z(crc32(0, nullptr, 0), out.data() + typeAt, data.size() + 4)));
+    PutU32(out, Crc32(0, out.data() + typeAt, data.size() + 4));
 }
 
 // A colour-key sample at the form's depth: grey levels below 8 bits are stored scaled down.

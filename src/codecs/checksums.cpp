@@ -1,0 +1,16 @@
+#include "codecs/checksums.h"
+
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
+
+namespace tl {
+
+std::uint32_t Crc32(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
+    return crc32_gzip_refl(crc, data, size);
+}
+
+std::uint32_t Adler32(std::uint32_t adler, const std::uint8_t* data, std::size_t size) {
+    return isal_adler32(adler, data, size);
+}
+
+}  // namespace tl
