@@ -9,6 +9,7 @@
 
 #include "codecs/libdeflate_compressor.h"
 #include "codecs/scratch_buffer.h"
+#include "codecs/vector_state.h"
 #include "core/error.h"
 
 namespace tl {
@@ -132,6 +133,7 @@ Bytes IsalBlock(ByteView dictionary, ByteView data, bool last) {
     stream.end_of_stream = last ? 1 : 0;
     stream.flush = last ? NO_FLUSH : SYNC_FLUSH;
     const int code = isal_deflate(&stream);
+    ClearUpperVectorState();
     const bool finished = last ? stream.internal_state.state == ZSTATE_END : stream.avail_in == 0;
     if (code != COMP_OK || !finished) {
         throw Error("compression failed (ISA-L returned " + std::to_string(code) + ")");
