@@ -1,5 +1,5 @@
 # `cpack` in a built tree (or scripts/make-package) writes the Debian package of both programs
-# from the install rules. dpkg-shlibdeps finds the libraries they need, so no dependency list
+# from the install rules. dpkg-shlibdeps finds the libraries they link, so no dependency list
 # is kept by hand.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tessaloom)
@@ -19,6 +19,19 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://tessaloom.org/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The libraries opened on demand are not linked, so dpkg-shlibdeps cannot see them: their
+# packages are named here, found from the library files this build uses.
+set(TL_ON_DEMAND_PACKAGES)
+foreach(soname IN ITEMS ${TL_LIBTIFF_SONAME} ${TL_LIBZIP_SONAME})
+  find_library(TL_ON_DEMAND_FILE_${soname} NAMES ${soname} REQUIRED)
+  file(REAL_PATH "${TL_ON_DEMAND_FILE_${soname}}" library_file)
+  execute_process(COMMAND dpkg-query -S "${library_file}" OUTPUT_VARIABLE owner RESULT_VARIABLE failed)
+  if(failed OR NOT owner MATCHES "^([^:,]+)")
+    message(FATAL_ERROR "no Debian package holds ${library_file}")
+  endif()
+  list(APPEND TL_ON_DEMAND_PACKAGES "${CMAKE_MATCH_1}")
+endforeach()
+list(JOIN TL_ON_DEMAND_PACKAGES ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

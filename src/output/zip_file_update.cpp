@@ -27,6 +27,12 @@ bool Exists(const std::string& path) {
 
 std::string LibzipText(zip_error_t* error) { return zip_error_strerror(error); }
 
+// What a source callback answers when libzip asks which commands it supports.
+template <class... Commands>
+constexpr zip_int64_t CommandBitmap(Commands... commands) {
+    return (ZIP_SOURCE_MAKE_COMMAND_BITMASK(commands) | ...);
+}
+
 // Hands libzip an entry's bytes in the pieces they were made in: deflated, with the sizes and
 // CRC, so that it copies them instead of compressing them a second time on one core; or stored.
 struct DeflatedEntry {
@@ -88,8 +94,8 @@ zip_int64_t DeflatedEntrySource(void* state, void* data, zip_uint64_t length, zi
             return n;
         }
         case ZIP_SOURCE_SUPPORTS:
-            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                                  ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+            return CommandBitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                 ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE);
         default:
             return -1;
     }
@@ -231,11 +237,11 @@ private:
             case ZIP_SOURCE_ERROR:
                 return zip_error_to_data(&error_, data, length);
             case ZIP_SOURCE_SUPPORTS:
-                return zip_source_make_command_bitmap(
-                    ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR,
-                    ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_BEGIN_WRITE,
-                    ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE, ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_COMMIT_WRITE,
-                    ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_REMOVE, ZIP_SOURCE_SUPPORTS, -1);
+                return CommandBitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                     ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                     ZIP_SOURCE_BEGIN_WRITE, ZIP_SOURCE_WRITE, ZIP_SOURCE_SEEK_WRITE,
+                                     ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE,
+                                     ZIP_SOURCE_REMOVE, ZIP_SOURCE_SUPPORTS);
             default:
                 return Fail(ZIP_ER_OPNOTSUPP);
         }
