@@ -17,16 +17,19 @@ TL_CALL_ON_DEMAND(libtiff, TIFFErrorHandler, TIFFSetWarningHandler, (TIFFErrorHa
 TL_CALL_ON_DEMAND(libtiff, TIFFOpenOptions*, TIFFOpenOptionsAlloc, (void), ())
 TL_CALL_ON_DEMAND(libtiff, void, TIFFOpenOptionsFree, (TIFFOpenOptions * options), (options))
 TL_CALL_ON_DEMAND(libtiff, void, TIFFOpenOptionsSetErrorHandlerExtR,
-                  (TIFFOpenOptions * options, TIFFErrorHandlerExtR handler, void* data), (options, handler, data))
+                  (TIFFOpenOptions * options, TIFFErrorHandlerExtR handler, void* data),
+                  (options, handler, data))
 TL_CALL_ON_DEMAND(libtiff, void, TIFFOpenOptionsSetWarningHandlerExtR,
-                  (TIFFOpenOptions * options, TIFFErrorHandlerExtR handler, void* data), (options, handler, data))
+                  (TIFFOpenOptions * options, TIFFErrorHandlerExtR handler, void* data),
+                  (options, handler, data))
 TL_CALL_ON_DEMAND(libtiff, TIFF*, TIFFClientOpenExt,
                   (const char* name, const char* mode, thandle_t handle, TIFFReadWriteProc read,
                    TIFFReadWriteProc write, TIFFSeekProc seek, TIFFCloseProc close, TIFFSizeProc size,
                    TIFFMapFileProc map, TIFFUnmapFileProc unmap, TIFFOpenOptions* options),
                   (name, mode, handle, read, write, seek, close, size, map, unmap, options))
 TL_CALL_ON_DEMAND(libtiff, void, TIFFClose, (TIFF * tiff), (tiff))
-TL_CALL_ON_DEMAND(libtiff, int, TIFFVGetField, (TIFF * tiff, uint32_t tag, va_list values), (tiff, tag, values))
+TL_CALL_ON_DEMAND(libtiff, int, TIFFVGetField, (TIFF * tiff, uint32_t tag, va_list values),
+                  (tiff, tag, values))
 TL_CALL_ON_DEMAND(libtiff, int, TIFFVGetFieldDefaulted, (TIFF * tiff, uint32_t tag, va_list values),
                   (tiff, tag, values))
 TL_CALL_ON_DEMAND(libtiff, int, TIFFIsTiled, (TIFF * tiff), (tiff))

@@ -29,8 +29,8 @@ private:
 
 // Defines the C function name with the parameters given, calling the library's own, looked up
 // once. The library's header must be included: its declaration checks this definition.
-#define TL_CALL_ON_DEMAND(library, result, name, parameters, arguments)                               \
-    extern "C" result name parameters {                                                              \
-        static const auto real = reinterpret_cast<decltype(&name)>((library).function(#name));      \
-        return real arguments;                                                                     \
+#define TL_CALL_ON_DEMAND(library, result, name, parameters, arguments)                        \
+    extern "C" result name parameters {                                                        \
+        static const auto real = reinterpret_cast<decltype(&name)>((library).function(#name)); \
+        return real arguments;                                                                 \
     }

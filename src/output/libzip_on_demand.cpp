@@ -29,11 +29,11 @@ TL_CALL_ON_DEMAND(libzip, zip_source_t*, zip_source_function_create,
 TL_CALL_ON_DEMAND(libzip, zip_source_t*, zip_source_function,
                   (zip_t * archive, zip_source_callback callback, void* state), (archive, callback, state))
 TL_CALL_ON_DEMAND(libzip, void, zip_source_free, (zip_source_t * source), (source))
-TL_CALL_ON_DEMAND(libzip, zip_t*, zip_open_from_source, (zip_source_t * source, int flags, zip_error_t* error),
-                  (source, flags, error))
+TL_CALL_ON_DEMAND(libzip, zip_t*, zip_open_from_source,
+                  (zip_source_t * source, int flags, zip_error_t* error), (source, flags, error))
 TL_CALL_ON_DEMAND(libzip, const char*, zip_strerror, (zip_t * archive), (archive))
-TL_CALL_ON_DEMAND(libzip, zip_int64_t, zip_name_locate, (zip_t * archive, const char* name, zip_flags_t flags),
-                  (archive, name, flags))
+TL_CALL_ON_DEMAND(libzip, zip_int64_t, zip_name_locate,
+                  (zip_t * archive, const char* name, zip_flags_t flags), (archive, name, flags))
 TL_CALL_ON_DEMAND(libzip, zip_int64_t, zip_file_add,
                   (zip_t * archive, const char* name, zip_source_t* source, zip_flags_t flags),
                   (archive, name, source, flags))
@@ -44,7 +44,8 @@ TL_CALL_ON_DEMAND(libzip, int, zip_file_set_mtime,
                   (zip_t * archive, zip_uint64_t index, time_t time, zip_flags_t flags),
                   (archive, index, time, flags))
 TL_CALL_ON_DEMAND(libzip, int, zip_file_set_dostime,
-                  (zip_t * archive, zip_uint64_t index, zip_uint16_t time, zip_uint16_t date, zip_flags_t flags),
+                  (zip_t * archive, zip_uint64_t index, zip_uint16_t time, zip_uint16_t date,
+                   zip_flags_t flags),
                   (archive, index, time, date, flags))
 TL_CALL_ON_DEMAND(libzip, int, zip_file_set_external_attributes,
                   (zip_t * archive, zip_uint64_t index, zip_flags_t flags, zip_uint8_t system,

@@ -31,7 +31,8 @@ TEST(LibraryOnDemand, ALibraryThatCannotBeLoadedIsNamedWithTheCauseEveryTime) {
     LibraryOnDemand missing("libtessaloom-missing.so.9");
     for (int attempt = 0; attempt < 2; ++attempt) {
         const std::string failure = FailureOf(missing, "anything");
-        EXPECT_EQ(failure.rfind("cannot load the system library libtessaloom-missing.so.9: ", 0), 0u) << failure;
+        EXPECT_EQ(failure.rfind("cannot load the system library libtessaloom-missing.so.9: ", 0), 0u)
+            << failure;
         EXPECT_NE(failure.find("No such file"), std::string::npos) << failure;
     }
 }
