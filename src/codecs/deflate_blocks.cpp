@@ -108,7 +108,7 @@ Bytes LibdeflateBlock(int level, ByteView data, bool last) {
     return compressor->raw(data, last);
 }
 
-Bytes IsalBlock(ByteView dictionary, ByteView data, bool last) {
+ByteView IsalBlockInScratch(ByteView dictionary, ByteView data, bool last) {
     thread_local Bytes levelBuffer(ISAL_DEF_LVL3_DEFAULT);
     thread_local ScratchBuffer scratch;
     isal_zstream stream;
@@ -138,7 +138,12 @@ Bytes IsalBlock(ByteView dictionary, ByteView data, bool last) {
     if (code != COMP_OK || !finished) {
         throw Error("compression failed (ISA-L returned " + std::to_string(code) + ")");
     }
-    return Bytes(scratch.data(), scratch.data() + stream.total_out);
+    return ByteView(scratch.data(), stream.total_out);
+}
+
+Bytes IsalBlock(ByteView dictionary, ByteView data, bool last) {
+    const ByteView stream = IsalBlockInScratch(dictionary, data, last);
+    return Bytes(stream.begin(), stream.end());
 }
 
 }  // namespace tl

@@ -26,5 +26,8 @@ Bytes LibdeflateBlock(int level, ByteView data, bool last);
 // on data already compressed (a PNG going into a ZIP archive) as small as zlib's default
 // level, on raw pixels some percent larger.
 Bytes IsalBlock(ByteView dictionary, ByteView data, bool last);
+// The same, left in this thread's room for it, valid until the thread's next call: for a caller
+// that may not keep it.
+ByteView IsalBlockInScratch(ByteView dictionary, ByteView data, bool last);
 
 }  // namespace tl

@@ -15,6 +15,30 @@ namespace {
 constexpr std::size_t kBlockBytes = 1024 * 1024;
 constexpr std::size_t kSampleBytes = kBlockBytes / 4;
 constexpr std::size_t kWindow = 32 * 1024;
+constexpr std::size_t kStoredBlockMax = 65535;
+constexpr std::size_t kStoredHeader = 5;
+
+// What n bytes take as stored blocks: a header per 65535 bytes, and one even for none. Every
+// block before ends on a whole byte (each is sync-flushed), so no bits are padded.
+std::uint64_t StoredBlocksSize(std::uint64_t n) {
+    return n + kStoredHeader * std::max<std::uint64_t>(1, (n + kStoredBlockMax - 1) / kStoredBlockMax);
+}
+
+// Puts data into the stream as stored blocks whose contents point into data itself.
+void AppendStoredBlocks(DeflatedPieces& pieces, ByteView data, bool last) {
+    std::size_t at = 0;
+    do {
+        const std::size_t length = std::min(kStoredBlockMax, data.size() - at);
+        const bool final = last && at + length == data.size();
+        const auto low = static_cast<std::uint8_t>(length & 0xFF);
+        const auto high = static_cast<std::uint8_t>(length >> 8);
+        pieces.held.push_back(Bytes{static_cast<std::uint8_t>(final ? 1 : 0), low, high,
+                                    static_cast<std::uint8_t>(~low), static_cast<std::uint8_t>(~high)});
+        pieces.stream.push_back(pieces.held.back());
+        if (length) pieces.stream.push_back(data.subspan(at, length));
+        at += length;
+    } while (at < data.size());
+}
 
 }  // namespace
 
@@ -78,7 +102,7 @@ DeflateWhileProduced::Done DeflateWhileProduced::compress(const Block& block) {
     const ZlibSettings zlib{level_};
     if (block.index == 0 && block.last) {
         // Nothing follows that a faster engine could win back the time of the comparison on.
-        done.stream = ZlibBlock(zlib, {}, block.data, true);
+        keep(done, ZlibBlock(zlib, {}, block.data, true));
         return done;
     }
     if (block.index == 0) {
@@ -107,16 +131,31 @@ DeflateWhileProduced::Done DeflateWhileProduced::compress(const Block& block) {
     }
     switch (engine) {
         case DeflateEngine::Isal:
-            done.stream = IsalBlock(block.dictionary, block.data, block.last);
+            keep(done, IsalBlockInScratch(block.dictionary, block.data, block.last));
             break;
         case DeflateEngine::Libdeflate:
-            done.stream = LibdeflateBlock(level_, block.data, block.last);
+            keep(done, LibdeflateBlock(level_, block.data, block.last));
             break;
         default:
-            done.stream = ZlibBlock(zlib, block.dictionary, block.data, block.last);
+            keep(done, ZlibBlock(zlib, block.dictionary, block.data, block.last));
             break;
     }
     return done;
+}
+
+bool DeflateWhileProduced::storeInstead(Done& done, std::size_t streamSize) const {
+    // Data that does not compress (a PNG going into a ZIP archive) comes out a little larger;
+    // the input that is kept anyway serves instead, in stored blocks, with nothing copied.
+    done.storedFromInput = input_ == Input::Kept && streamSize > StoredBlocksSize(done.length);
+    return done.storedFromInput;
+}
+
+void DeflateWhileProduced::keep(Done& done, ByteView stream) const {
+    if (!storeInstead(done, stream.size())) done.stream.assign(stream.begin(), stream.end());
+}
+
+void DeflateWhileProduced::keep(Done& done, Bytes&& stream) const {
+    if (!storeInstead(done, stream.size())) done.stream = std::move(stream);
 }
 
 void DeflateWhileProduced::work() {
@@ -152,27 +191,31 @@ DeflatedPieces DeflateWhileProduced::finishInPieces() {
     if (failure_) std::rethrow_exception(failure_);
     DeflatedPieces pieces;
     pieces.checksum = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
-    for (auto& done : done_) {
+    for (std::size_t i = 0; i < done_.size(); ++i) {
+        Done& done = *done_[i];
         pieces.checksum = static_cast<std::uint32_t>(
-            crc32_combine64(pieces.checksum, done->crc, static_cast<z_off64_t>(done->length)));
-        pieces.inputSize += done->length;
-        pieces.streamSize += done->stream.size();
-        if (input_ == Input::Kept) pieces.input.push_back(std::move(done->input));
-        pieces.stream.push_back(std::move(done->stream));
+            crc32_combine64(pieces.checksum, done.crc, static_cast<z_off64_t>(done.length)));
+        pieces.inputSize += done.length;
+        // The views stay good as the buffers move into pieces: moving a Bytes keeps its buffer.
+        if (done.storedFromInput) {
+            AppendStoredBlocks(pieces, done.input, i + 1 == done_.size());
+        } else {
+            pieces.held.push_back(std::move(done.stream));
+            pieces.stream.push_back(pieces.held.back());
+        }
+        if (input_ == Input::Kept) pieces.input.push_back(std::move(done.input));
     }
+    for (const ByteView part : pieces.stream) pieces.streamSize += part.size();
     done_.clear();
     return pieces;
 }
 
 DeflateResult DeflateWhileProduced::finish() {
-    DeflatedPieces pieces = finishInPieces();
+    const DeflatedPieces pieces = finishInPieces();
     DeflateResult result;
     result.checksum = pieces.checksum;
     result.data.reserve(pieces.streamSize);
-    for (Bytes& piece : pieces.stream) {
-        result.data.insert(result.data.end(), piece.begin(), piece.end());
-        Bytes().swap(piece);
-    }
+    for (const ByteView part : pieces.stream) result.data.insert(result.data.end(), part.begin(), part.end());
     return result;
 }
 

@@ -15,10 +15,20 @@
 namespace tl {
 
 // A raw deflate stream in the pieces it was compressed in, with the input it was made from when
-// that was kept, so that a large file is never copied whole only to join its pieces.
+// that was kept, so that a large file is never copied whole only to join its pieces. Where the
+// input was kept, a MiB that deflating would enlarge goes into the stream as stored blocks that
+// point into the input, instead of as a second copy.
 struct DeflatedPieces {
-    std::vector<Bytes> input;   // what was appended, in order (empty unless kept)
-    std::vector<Bytes> stream;  // the raw deflate stream, in order
+    DeflatedPieces() = default;
+    DeflatedPieces(DeflatedPieces&&) = default;
+    DeflatedPieces& operator=(DeflatedPieces&&) = default;
+    // The views point into the buffers of input and held, which a copy would not share.
+    DeflatedPieces(const DeflatedPieces&) = delete;
+    DeflatedPieces& operator=(const DeflatedPieces&) = delete;
+
+    std::vector<Bytes> input;      // what was appended, in order (empty unless kept)
+    std::vector<ByteView> stream;  // the raw deflate stream, in order, within held and input
+    std::vector<Bytes> held;       // the compressed pieces and stored-block headers
     std::uint64_t inputSize = 0;
     std::uint64_t streamSize = 0;
     std::uint32_t checksum = 0;  // CRC-32 of the input
@@ -59,6 +69,7 @@ private:
     struct Done {
         Bytes input;  // when kept
         Bytes stream;
+        bool storedFromInput = false;  // stream left empty: the input goes in stored blocks
         std::uint32_t crc = 0;
         std::uint64_t length = 0;
     };
@@ -66,6 +77,10 @@ private:
     void queue(bool last);
     void work();
     Done compress(const Block& block);
+    // Into done, the stream of its block, or the mark that its input serves instead.
+    bool storeInstead(Done& done, std::size_t streamSize) const;
+    void keep(Done& done, ByteView stream) const;
+    void keep(Done& done, Bytes&& stream) const;
 
     const int level_;
     const Input input_;

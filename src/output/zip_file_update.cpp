@@ -36,7 +36,7 @@ constexpr zip_int64_t CommandBitmap(Commands... commands) {
 // Hands libzip an entry's bytes in the pieces they were made in: deflated, with the sizes and
 // CRC, so that it copies them instead of compressing them a second time on one core; or stored.
 struct DeflatedEntry {
-    const std::vector<Bytes>* pieces = nullptr;
+    const std::vector<ByteView>* pieces = nullptr;
     bool stored = false;
     std::uint64_t size = 0;
     std::uint64_t compressedSize = 0;
@@ -57,7 +57,7 @@ zip_int64_t DeflatedEntrySource(void* state, void* data, zip_uint64_t length, zi
             auto* into = static_cast<std::uint8_t*>(data);
             std::size_t given = 0;
             while (given < length && entry->piece < entry->pieces->size()) {
-                const Bytes& piece = (*entry->pieces)[entry->piece];
+                const ByteView piece = (*entry->pieces)[entry->piece];
                 const std::size_t n = std::min<std::size_t>(length - given, piece.size() - entry->inPiece);
                 std::memcpy(into + given, piece.data() + entry->inPiece, n);
                 given += n;
@@ -336,7 +336,12 @@ void ZipFileUpdate::putEntry(const std::string& name, DeflatedPieces deflated) {
     entry.crc = deflated.checksum;
     entry.time = std::time(nullptr);
     entry.store = deflated.streamSize > deflated.inputSize;
-    entry.pieces = std::move(entry.store ? deflated.input : deflated.stream);
+    if (entry.store) {
+        entry.pieces.assign(deflated.input.begin(), deflated.input.end());
+    } else {
+        entry.pieces = std::move(deflated.stream);
+    }
+    entry.deflated = std::move(deflated);
     pending_.push_back(std::move(entry));
 }
 
@@ -366,7 +371,7 @@ void ZipFileUpdate::save() {
                 fail("cannot replace " + name);
         }
         std::uint64_t compressedSize = 0;
-        for (const Bytes& piece : pending.pieces) compressedSize += piece.size();
+        for (const ByteView piece : pending.pieces) compressedSize += piece.size();
         sources[i] = DeflatedEntry{&pending.pieces, pending.store, pending.size,
                                    compressedSize,  pending.crc,   pending.time};
         zip_source_t* data = zip_source_function(archive.get(), DeflatedEntrySource, &sources[i]);

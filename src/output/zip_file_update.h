@@ -51,7 +51,8 @@ public:
 private:
     struct PendingEntry {
         std::string name;
-        std::vector<Bytes> pieces;  // deflated, or the content itself when stored
+        DeflatedPieces deflated;
+        std::vector<ByteView> pieces;  // the deflated stream, or the content itself when stored
         std::uint64_t size = 0;
         std::uint32_t crc = 0;
         std::time_t time = 0;

@@ -166,22 +166,36 @@ TEST(DeflateWhileProduced, PiecesOfAnySizeJoinIntoTheInputsStream) {
                  {"ragged pieces", mixed, {0, 7, 65'536, mib, 3, mib - 10}},
                  {"noise among smooth areas", pattern, {100'000, 2 * mib}},
                  {"noise", noise, {mib + 1}}};
+    const auto join = [](const auto& parts) {
+        Bytes whole;
+        for (const ByteView part : parts) whole.insert(whole.end(), part.begin(), part.end());
+        return whole;
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        DeflateWhileProduced deflater;
-        std::size_t at = 0;
-        for (std::size_t size : c.pieces) {
-            deflater.append(c.data.subspan(at, size));
-            at += size;
+        for (const auto input : {DeflateWhileProduced::Input::Dropped, DeflateWhileProduced::Input::Kept}) {
+            const bool kept = input == DeflateWhileProduced::Input::Kept;
+            SCOPED_TRACE(std::string(c.name) + (kept ? ", input kept" : ""));
+            DeflateWhileProduced deflater(kDeflateDefaultLevel, input);
+            std::size_t at = 0;
+            for (std::size_t size : c.pieces) {
+                deflater.append(c.data.subspan(at, size));
+                at += size;
+            }
+            deflater.append(c.data.subspan(at));
+            const DeflatedPieces pieces = deflater.finishInPieces();
+            const Bytes stream = join(pieces.stream);
+            EXPECT_EQ(stream.size(), pieces.streamSize);
+            EXPECT_EQ(InflateZlib(stream, -15), Bytes(c.data.begin(), c.data.end()));
+            EXPECT_EQ(pieces.checksum, crc32(0, c.data.data(), static_cast<uInt>(c.data.size())));
+            EXPECT_EQ(join(pieces.input), kept ? Bytes(c.data.begin(), c.data.end()) : Bytes());
+            // The engine chosen on a sample packs the whole no larger than zlib in one stream,
+            // but for what the cuts between MiBs cost (a fresh code table each).
+            const std::size_t oneStream = OneStreamSize(c.data, 6);
+            EXPECT_LE(stream.size(), oneStream + oneStream / 1000 + 64);
+            // With the input kept, a MiB that deflating enlarges goes in as stored blocks: a
+            // 5-byte header per 65535 bytes.
+            if (kept) EXPECT_LE(stream.size(), c.data.size() + 5 * (c.data.size() / 65535 + 1) + 64);
         }
-        deflater.append(c.data.subspan(at));
-        const DeflateResult result = deflater.finish();
-        EXPECT_EQ(InflateZlib(result.data, -15), Bytes(c.data.begin(), c.data.end()));
-        EXPECT_EQ(result.checksum, crc32(0, c.data.data(), static_cast<uInt>(c.data.size())));
-        // The engine chosen on a sample packs the whole no larger than zlib in one stream, but
-        // for what the cuts between MiBs cost (a fresh code table each).
-        const std::size_t oneStream = OneStreamSize(c.data, 6);
-        EXPECT_LE(result.data.size(), oneStream + oneStream / 1000 + 64);
     }
 }
 
