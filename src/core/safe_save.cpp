@@ -224,6 +224,17 @@ void AtomicFileWriter::write(ByteView bytes) {
         }
         done += static_cast<std::size_t>(n);
     }
+    startWriteBack(end_ += bytes.size());
+}
+
+void AtomicFileWriter::startWriteBack(std::uint64_t writtenTo) {
+    // The disk gets the file while the rest is still being made, so that the flush in commit()
+    // has little left to wait for. Only a request: commit() reports what goes wrong.
+    constexpr std::uint64_t kWriteBackStep = 4 << 20;
+    if (writtenTo < writeBackFrom_ + kWriteBackStep) return;
+    ::sync_file_range(fd_, static_cast<off_t>(writeBackFrom_), static_cast<off_t>(writtenTo - writeBackFrom_),
+                      SYNC_FILE_RANGE_WRITE);
+    writeBackFrom_ = writtenTo;
 }
 
 void AtomicFileWriter::writeAt(std::uint64_t offset, ByteView bytes) {
@@ -238,6 +249,7 @@ void AtomicFileWriter::writeAt(std::uint64_t offset, ByteView bytes) {
         }
         done += static_cast<std::size_t>(n);
     }
+    startWriteBack(offset + bytes.size());
 }
 
 void AtomicFileWriter::commit() {

@@ -61,10 +61,14 @@ public:
     void commit();
 
 private:
+    void startWriteBack(std::uint64_t writtenTo);
+
     std::string path_;    // as given, for messages
     std::string target_;  // the file replaced
     std::string temp_;
     int fd_ = -1;
+    std::uint64_t end_ = 0;            // where write() goes on
+    std::uint64_t writeBackFrom_ = 0;  // what lies before went to the disk ahead of commit()
 };
 
 // Replaces (or creates) path with exactly these bytes, as AtomicFileWriter does.
