@@ -12,6 +12,7 @@
 #include "codecs/image_decoder.h"
 #include "core/error.h"
 #include "core/file_io.h"
+#include "core/parallel.h"
 #include "packing/natural_order.h"
 
 namespace tl::cli {
@@ -39,12 +40,22 @@ bool IsFolder(const std::string& path) {
     return fs::is_directory(path, error);
 }
 
-void AppendExpanded(std::vector<std::string>& images, const std::string& path) {
-    if (IsFolder(path)) {
-        const std::vector<std::string> inFolder = ImageFilesInFolder(path);
-        images.insert(images.end(), inFolder.begin(), inFolder.end());
-    } else {
-        images.push_back(path);
+// Each folder among paths stands for the images in it. Whether a path is a folder is looked up
+// side by side: a build step may name thousands of files, and each lookup walks the path.
+void AppendExpanded(std::vector<std::string>& images, const std::vector<std::string>& paths) {
+    constexpr std::size_t kPathsPerTask = 64;
+    std::vector<char> folder(paths.size());
+    ParallelFor((paths.size() + kPathsPerTask - 1) / kPathsPerTask, [&](std::size_t task) {
+        const std::size_t end = std::min(paths.size(), (task + 1) * kPathsPerTask);
+        for (std::size_t i = task * kPathsPerTask; i < end; ++i) folder[i] = IsFolder(paths[i]);
+    });
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (folder[i]) {
+            const std::vector<std::string> inFolder = ImageFilesInFolder(paths[i]);
+            images.insert(images.end(), inFolder.begin(), inFolder.end());
+        } else {
+            images.push_back(paths[i]);
+        }
     }
 }
 
@@ -106,14 +117,14 @@ std::vector<std::string> ImageFilesInFolder(const std::string& folder) {
 std::vector<std::string> CollectImageInputs(const std::vector<std::string>& arguments,
                                             const std::string& filesFrom, std::istream& standardInput) {
     std::vector<std::string> images;
-    for (const std::string& argument : arguments) AppendExpanded(images, argument);
+    AppendExpanded(images, arguments);
     if (!filesFrom.empty()) {
         const std::vector<std::string> listed = ListLines(ReadList(filesFrom, standardInput));
         if (listed.empty()) {
             throw Error(
                 FileMessage(filesFrom == "-" ? "standard input" : filesFrom, "the list names no image"));
         }
-        for (const std::string& path : listed) AppendExpanded(images, path);
+        AppendExpanded(images, listed);
     }
     return images;
 }
