@@ -54,18 +54,14 @@ TL_CALL_ON_DEMAND(libtiff, int, TIFFRGBAImageGet,
 TL_CALL_ON_DEMAND(libtiff, void, TIFFRGBAImageEnd, (TIFFRGBAImage * image), (image))
 
 // libtiff's variadic getters, through the va_list forms above.
-extern "C" int TIFFGetField(TIFF* tiff, uint32_t tag, ...) {
-    va_list values;
-    va_start(values, tag);
-    const int found = TIFFVGetField(tiff, tag, values);
-    va_end(values);
-    return found;
-}
+#define TL_GETTER_THROUGH_VA_LIST(name, vaListForm)      \
+    extern "C" int name(TIFF* tiff, uint32_t tag, ...) { \
+        va_list values;                                  \
+        va_start(values, tag);                           \
+        const int found = vaListForm(tiff, tag, values); \
+        va_end(values);                                  \
+        return found;                                    \
+    }
 
-extern "C" int TIFFGetFieldDefaulted(TIFF* tiff, uint32_t tag, ...) {
-    va_list values;
-    va_start(values, tag);
-    const int found = TIFFVGetFieldDefaulted(tiff, tag, values);
-    va_end(values);
-    return found;
-}
+TL_GETTER_THROUGH_VA_LIST(TIFFGetField, TIFFVGetField)
+TL_GETTER_THROUGH_VA_LIST(TIFFGetFieldDefaulted, TIFFVGetFieldDefaulted)
