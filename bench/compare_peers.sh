@@ -10,6 +10,8 @@
 #   tl-zip      tessaloom-cli build --zip (the package: stylesheet, page and 8-bit PNG)
 #   floor       bench/png_floor: bare libpng decode, stack, encode with libpng's defaults on one core
 #   decode      bench/png_floor --decode-only: the bare libpng decode of the same files, one core
+# tl-zip against tl-png8 is also timed in alternating runs (bench/paired_ratio.py), which keeps
+# the machine's drift out of their ratio.
 #
 # Heavy: run it on a quiet machine, never from the test suite. Needs root for apt-get the
 # first time. Settings through the environment:
@@ -106,6 +108,10 @@ run_corpus() {
     done
     say "$name: timing ($RUNS runs each)"
     hyperfine --style basic --warmup 1 --runs "$RUNS" --export-json "$out/times.json" "${args[@]}" >&2
+    # The package against the sheet alone, in alternating runs: the ratio a goal is set on.
+    say "$name: tl-zip against tl-png8, alternating ($((RUNS * 2)) pairs)"
+    $PYTHON "$REPO/bench/paired_ratio.py" $((RUNS * 2)) "${COMMANDS[4]}" "${COMMANDS[3]}" >"$out/paired.json" ||
+        rm -f "$out/paired.json"
 }
 
 report() {
@@ -162,8 +168,10 @@ for corpus in corpora:
             if form in times:
                 speedup = times[fastest]["median"] / times[form]["median"]
                 print(f"{form} vs fastest peer ({fastest}): {speedup:.2f}x faster (goal >= 3).")
-        if "tl-zip" in times and "tl-png8" in times:
-            print(f"tl-zip / tl-png8: {times['tl-zip']['median'] / times['tl-png8']['median']:.2f} (goal <= 1.1).")
+        paired = os.path.join(out, "paired.json")
+        if os.path.exists(paired):
+            ratio_of_pairs = json.load(open(paired))["median_ratio"]
+            print(f"tl-zip / tl-png8, alternating runs: {ratio_of_pairs:.2f} (goal <= 1.1).")
         if "tl-png8" in times and "decode" in times:
             print(f"tl-png8 / bare decode: {times['tl-png8']['median'] / times['decode']['median']:.2f} "
                   "(goal on the icons <= 1.5).")
