@@ -111,7 +111,7 @@ DeflateWhileProduced::Done DeflateWhileProduced::compress(const Block& block) {
         const ByteView sample = ByteView(block.data).first(std::min(block.data.size(), kSampleBytes));
         const std::size_t byZlib = ZlibBlock(zlib, {}, sample, false).size();
         DeflateEngine engine = DeflateEngine::Zlib;
-        if (IsalBlock({}, sample, false).size() <= byZlib) {
+        if (IsalBlockInScratch({}, sample, false).size() <= byZlib) {
             engine = DeflateEngine::Isal;
         } else if (LibdeflateBlock(level_, sample, false).size() <= byZlib) {
             engine = DeflateEngine::Libdeflate;
