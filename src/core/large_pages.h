@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstddef>
+
+namespace tl {
+
+// Memory for buffers that are written whole soon after they are taken. Fresh memory is mapped
+// one 4 KiB page at a time on first touch, and on some machines each such fault costs more
+// than filling the page; these buffers are aligned to the kernel's large pages instead and
+// asked to be backed by them (2 MiB at a fault), where the system allows it. The size is
+// rounded up to whole large pages, so this suits buffers of a MiB or more, few at a time.
+// Throws std::bad_alloc when the memory cannot be had.
+void* AllocateOnLargePages(std::size_t bytes);
+void FreeLargePages(void* buffer, std::size_t bytes) noexcept;
+
+}  // namespace tl

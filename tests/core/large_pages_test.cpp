@@ -1,0 +1,43 @@
+#include "core/large_pages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "codecs/scratch_buffer.h"
+
+namespace tl {
+namespace {
+
+constexpr std::size_t kMiB = 1024 * 1024;
+
+TEST(LargePages, BuffersStartOnALargePageAndHoldEveryByteAsked) {
+    for (const std::size_t bytes : {std::size_t{1}, 2 * kMiB - 1, 2 * kMiB, 2 * kMiB + 1, 5 * kMiB}) {
+        SCOPED_TRACE(bytes);
+        auto* buffer = static_cast<std::uint8_t*>(AllocateOnLargePages(bytes));
+        ASSERT_NE(buffer, nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(buffer) % (2 * kMiB), 0u);
+        std::memset(buffer, 0xA5, bytes);
+        EXPECT_EQ(buffer[0], 0xA5);
+        EXPECT_EQ(buffer[bytes - 1], 0xA5);
+        FreeLargePages(buffer, bytes);
+    }
+}
+
+TEST(LargePages, ScratchRoomKeepsItsBytesWhenItGrowsOntoLargePages) {
+    ScratchBuffer room;
+    room.reserve(1000);
+    for (std::size_t i = 0; i < 1000; ++i) room.data()[i] = static_cast<std::uint8_t>(i * 7);
+    room.reserve(3 * kMiB, 1000);
+    ASSERT_GE(room.size(), 3 * kMiB);
+    for (std::size_t i = 0; i < 1000; ++i) ASSERT_EQ(room.data()[i], static_cast<std::uint8_t>(i * 7)) << i;
+    room.data()[3 * kMiB - 1] = 1;
+    room.reserve(4 * kMiB, 3 * kMiB);
+    EXPECT_EQ(room.data()[3 * kMiB - 1], 1);
+    EXPECT_EQ(room.data()[999], static_cast<std::uint8_t>(999 * 7));
+}
+
+}  // namespace
+}  // namespace tl
