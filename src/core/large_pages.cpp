@@ -19,12 +19,14 @@ void* AllocateOnLargePages(std::size_t bytes) {
     const std::size_t size = RoundedUp(bytes);
     // Mapped a large page longer than asked, so that an aligned start lies within; the ends
     // around it go back at once.
-    void* mapped = ::mmap(nullptr, size + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void* mapped =
+        ::mmap(nullptr, size + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) throw std::bad_alloc();
     const auto start = reinterpret_cast<std::uintptr_t>(mapped);
     const std::uintptr_t aligned = (start + kLargePage - 1) / kLargePage * kLargePage;
     if (aligned != start) ::munmap(mapped, aligned - start);
-    if (const std::size_t tail = start + kLargePage - aligned) ::munmap(reinterpret_cast<void*>(aligned + size), tail);
+    if (const std::size_t tail = start + kLargePage - aligned)
+        ::munmap(reinterpret_cast<void*>(aligned + size), tail);
     void* buffer = reinterpret_cast<void*>(aligned);
 #ifdef MADV_HUGEPAGE
     // Only advice: where large pages are off or short, the buffer works as any other.
