@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 
 #include "codecs/checksums.h"
 #include "codecs/deflate_blocks.h"
@@ -53,24 +54,36 @@ DeflateWhileProduced::~DeflateWhileProduced() {
     for (std::thread& thread : threads_) thread.join();
 }
 
+void DeflateWhileProduced::startBlock() {
+    // A kept block stays where it is written; one only compressed goes when it has been.
+    if (input_ == Input::Kept) {
+        pending_ = runs_.take(kBlockBytes);
+    } else {
+        pendingOwned_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockBytes);
+        pending_ = pendingOwned_.get();
+    }
+}
+
 void DeflateWhileProduced::append(ByteView piece) {
     while (!piece.empty()) {
-        pending_.reserve(kBlockBytes);
-        const std::size_t take = std::min(piece.size(), kBlockBytes - pending_.size());
-        pending_.insert(pending_.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(take));
+        if (!pending_) startBlock();
+        const std::size_t take = std::min(piece.size(), kBlockBytes - pendingSize_);
+        std::memcpy(pending_ + pendingSize_, piece.data(), take);
+        pendingSize_ += take;
         piece = piece.subspan(take);
-        if (pending_.size() == kBlockBytes) queue(false);
+        if (pendingSize_ == kBlockBytes) queue(false);
     }
 }
 
 void DeflateWhileProduced::queue(bool last) {
-    Block block{queued_++, tail_, std::move(pending_), last};
-    pending_ = Bytes();
+    Block block{queued_++, tail_, std::move(pendingOwned_), ByteView(pending_, pendingSize_), last};
+    pending_ = nullptr;
+    pendingSize_ = 0;
     if (block.index == 0 && last) {
         // Everything in one block: compressed right here, by this thread's compressors, which
         // are warm when several small entries come one after another; no thread is started.
         Done done = compress(block);
-        if (input_ == Input::Kept) done.input = std::move(block.data);
+        if (input_ == Input::Kept) done.input = block.data;
         std::lock_guard lock(mutex_);
         done_.emplace_back(std::move(done));
         return;
@@ -150,12 +163,8 @@ bool DeflateWhileProduced::storeInstead(Done& done, std::size_t streamSize) cons
     return done.storedFromInput;
 }
 
-void DeflateWhileProduced::keep(Done& done, ByteView stream) const {
-    if (!storeInstead(done, stream.size())) done.stream.assign(stream.begin(), stream.end());
-}
-
-void DeflateWhileProduced::keep(Done& done, Bytes&& stream) const {
-    if (!storeInstead(done, stream.size())) done.stream = std::move(stream);
+void DeflateWhileProduced::keep(Done& done, ByteView stream) {
+    if (!storeInstead(done, stream.size())) done.stream = runs_.keep(stream);
 }
 
 void DeflateWhileProduced::work() {
@@ -170,7 +179,7 @@ void DeflateWhileProduced::work() {
         }
         try {
             Done done = compress(block);
-            if (input_ == Input::Kept) done.input = std::move(block.data);
+            if (input_ == Input::Kept) done.input = block.data;
             std::lock_guard lock(mutex_);
             done_[block.index] = std::move(done);
         } catch (...) {
@@ -196,15 +205,16 @@ DeflatedPieces DeflateWhileProduced::finishInPieces() {
         pieces.checksum = static_cast<std::uint32_t>(
             crc32_combine64(pieces.checksum, done.crc, static_cast<z_off64_t>(done.length)));
         pieces.inputSize += done.length;
-        // The views stay good as the buffers move into pieces: moving a Bytes keeps its buffer.
         if (done.storedFromInput) {
             AppendStoredBlocks(pieces, done.input, i + 1 == done_.size());
         } else {
-            pieces.held.push_back(std::move(done.stream));
-            pieces.stream.push_back(pieces.held.back());
+            pieces.stream.push_back(done.stream);
         }
-        if (input_ == Input::Kept) pieces.input.push_back(std::move(done.input));
+        if (input_ == Input::Kept) pieces.input.push_back(done.input);
     }
+    // The views stay good as the runs move into pieces: moving them keeps their memory.
+    pieces.storage = std::move(runs_);
+    runs_ = ByteRuns();
     for (const ByteView part : pieces.stream) pieces.streamSize += part.size();
     done_.clear();
     return pieces;

@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
 
 #include "codecs/parallel_deflate.h"
+#include "core/byte_runs.h"
 #include "core/bytes.h"
 
 namespace tl {
@@ -22,13 +24,14 @@ struct DeflatedPieces {
     DeflatedPieces() = default;
     DeflatedPieces(DeflatedPieces&&) = default;
     DeflatedPieces& operator=(DeflatedPieces&&) = default;
-    // The views point into the buffers of input and held, which a copy would not share.
+    // The views point into storage and held, which a copy would not share.
     DeflatedPieces(const DeflatedPieces&) = delete;
     DeflatedPieces& operator=(const DeflatedPieces&) = delete;
 
-    std::vector<Bytes> input;      // what was appended, in order (empty unless kept)
-    std::vector<ByteView> stream;  // the raw deflate stream, in order, within held and input
-    std::vector<Bytes> held;       // the compressed pieces and stored-block headers
+    std::vector<ByteView> input;   // what was appended, in order, within storage (empty unless kept)
+    std::vector<ByteView> stream;  // the raw deflate stream, in order, within storage and held
+    ByteRuns storage;              // the kept input and the compressed pieces
+    std::vector<Bytes> held;       // the stored-block headers
     std::uint64_t inputSize = 0;
     std::uint64_t streamSize = 0;
     std::uint32_t checksum = 0;  // CRC-32 of the input
@@ -62,29 +65,33 @@ public:
 private:
     struct Block {
         std::size_t index = 0;
-        Bytes dictionary;  // the 32 KiB before the block, for zlib
-        Bytes data;
+        Bytes dictionary;                       // the 32 KiB before the block, for zlib
+        std::unique_ptr<std::uint8_t[]> owned;  // its data, unless the input is kept in runs_
+        ByteView data;
         bool last = false;
     };
     struct Done {
-        Bytes input;  // when kept
-        Bytes stream;
+        ByteView input;  // when kept
+        ByteView stream;
         bool storedFromInput = false;  // stream left empty: the input goes in stored blocks
         std::uint32_t crc = 0;
         std::uint64_t length = 0;
     };
 
+    void startBlock();
     void queue(bool last);
     void work();
     Done compress(const Block& block);
     // Into done, the stream of its block, or the mark that its input serves instead.
     bool storeInstead(Done& done, std::size_t streamSize) const;
-    void keep(Done& done, ByteView stream) const;
-    void keep(Done& done, Bytes&& stream) const;
+    void keep(Done& done, ByteView stream);
 
     const int level_;
     const Input input_;
-    Bytes pending_;
+    ByteRuns runs_;  // the kept input and the compressed pieces
+    std::unique_ptr<std::uint8_t[]> pendingOwned_;
+    std::uint8_t* pending_ = nullptr;  // room for the block being appended to
+    std::size_t pendingSize_ = 0;
     Bytes tail_;  // the last 32 KiB queued, the next block's dictionary
     std::size_t queued_ = 0;
 

@@ -194,7 +194,9 @@ TEST(DeflateWhileProduced, PiecesOfAnySizeJoinIntoTheInputsStream) {
             EXPECT_LE(stream.size(), oneStream + oneStream / 1000 + 64);
             // With the input kept, a MiB that deflating enlarges goes in as stored blocks: a
             // 5-byte header per 65535 bytes.
-            if (kept) EXPECT_LE(stream.size(), c.data.size() + 5 * (c.data.size() / 65535 + 1) + 64);
+            if (kept) {
+                EXPECT_LE(stream.size(), c.data.size() + 5 * (c.data.size() / 65535 + 1) + 64);
+            }
         }
     }
 }

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "codecs/scratch_buffer.h"
+#include "core/byte_runs.h"
+#include "core/parallel.h"
 
 namespace tl {
 namespace {
@@ -37,6 +39,25 @@ TEST(LargePages, ScratchRoomKeepsItsBytesWhenItGrowsOntoLargePages) {
     room.reserve(4 * kMiB, 3 * kMiB);
     EXPECT_EQ(room.data()[3 * kMiB - 1], 1);
     EXPECT_EQ(room.data()[999], static_cast<std::uint8_t>(999 * 7));
+}
+
+TEST(LargePages, RunsKeepEveryBufferInPlaceAndApart) {
+    // From a byte to past a whole run, taken from several threads at once.
+    std::vector<std::size_t> sizes;
+    for (std::size_t i = 0; i < 300; ++i) sizes.push_back(1 + i * i * 37 % (3 * kMiB));
+    sizes.push_back(40 * kMiB);
+    std::vector<ByteView> kept(sizes.size());
+    ByteRuns runs;
+    ParallelFor(sizes.size(), [&](std::size_t i) {
+        std::vector<std::uint8_t> bytes(sizes[i], static_cast<std::uint8_t>(i));
+        kept[i] = runs.keep(bytes);
+    });
+    ByteRuns moved = std::move(runs);
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        ASSERT_EQ(kept[i].size(), sizes[i]);
+        ASSERT_EQ(reinterpret_cast<std::uintptr_t>(kept[i].data()) % 64, 0u) << i;
+        for (const std::uint8_t byte : kept[i]) ASSERT_EQ(byte, static_cast<std::uint8_t>(i)) << i;
+    }
 }
 
 }  // namespace
