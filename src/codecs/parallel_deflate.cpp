@@ -95,18 +95,31 @@ DeflateBlockCache::Key BlockKey(ByteView input, std::size_t dictionarySize, cons
 // most kSamplePieces), so that the sample costs a sixteenth of the work or less on large data.
 constexpr std::uint64_t kSamplePiece = 64 * 1024;
 constexpr std::uint64_t kSamplePieces = 16;
+// Data up to this size is filled whole while the sample is taken: a sample of one piece would
+// otherwise keep one core waiting.
+constexpr std::uint64_t kFilledWhileSampled = 4 * 1024 * 1024;
+constexpr std::uint64_t kFillPiece = 256 * 1024;
 
-DeflateEngine ChooseEngineBySample(const DeflateJob& job) {
+DeflateEngine ChooseEngineBySample(const DeflateJob& job, ScratchBuffer& whole) {
     const std::uint64_t pieces = std::clamp<std::uint64_t>(job.size / (kSamplePiece * 16), 1, kSamplePieces);
     const std::uint64_t pieceBytes = std::min(kSamplePiece, job.size);
+    const bool fillWhole = job.size <= kFilledWhileSampled;
+    const std::uint64_t fills = fillWhole ? (job.size + kFillPiece - 1) / kFillPiece : 0;
+    if (fillWhole) whole.reserve(job.size);
     std::vector<std::size_t> zlibSizes(pieces), libdeflateSizes(pieces);
-    ParallelFor(pieces, [&](std::size_t index) {
-        const std::uint64_t begin = index * (job.size / pieces);
+    ParallelFor(pieces + fills, [&](std::size_t task) {
+        if (task >= pieces) {
+            const std::uint64_t begin = (task - pieces) * kFillPiece;
+            const std::uint64_t end = std::min(job.size, begin + kFillPiece);
+            job.fill(begin, end, whole.data() + begin);
+            return;
+        }
+        const std::uint64_t begin = task * (job.size / pieces);
         const std::uint64_t length = pieceBytes;
         Bytes piece(length);
         if (length) job.fill(begin, begin + length, piece.data());
-        zlibSizes[index] = ZlibBlock({job.level, job.strategy, job.memoryLevel}, {}, piece, true).size();
-        libdeflateSizes[index] = LibdeflateBlock(job.level, piece, true).size();
+        zlibSizes[task] = ZlibBlock({job.level, job.strategy, job.memoryLevel}, {}, piece, true).size();
+        libdeflateSizes[task] = LibdeflateBlock(job.level, piece, true).size();
     });
     const auto sum = [](const std::vector<std::size_t>& sizes) {
         return std::accumulate(sizes.begin(), sizes.end(), std::size_t{0});
@@ -117,7 +130,11 @@ DeflateEngine ChooseEngineBySample(const DeflateJob& job) {
 std::uint32_t DeflateInOrder(const DeflateJob& chosen, const ByteSink& emit) {
     CheckLevel(chosen.level, chosen.engine);
     DeflateJob job = chosen;
-    if (job.engine == DeflateEngine::LibdeflateUnlessZlibSmaller) job.engine = ChooseEngineBySample(job);
+    // The whole input, when the sample filled it.
+    ScratchBuffer whole;
+    if (job.engine == DeflateEngine::LibdeflateUnlessZlibSmaller)
+        job.engine = ChooseEngineBySample(job, whole);
+    const bool filled = whole.size() != 0;
     const bool libdeflate = job.engine == DeflateEngine::Libdeflate;
     const std::uint64_t unit = std::max<std::uint64_t>(job.unit, 1);
     const std::uint64_t target = job.blockBytes ? job.blockBytes
@@ -138,9 +155,14 @@ std::uint32_t DeflateInOrder(const DeflateJob& chosen, const ByteSink& emit) {
         const std::uint64_t dictionaryBegin = libdeflate ? begin : begin > kWindow ? begin - kWindow : 0;
         // Filled whole by the job, so never cleared first.
         thread_local ScratchBuffer inputRoom;
-        inputRoom.reserve(end - dictionaryBegin);
-        const ByteView input(inputRoom.data(), end - dictionaryBegin);
-        if (!input.empty()) job.fill(dictionaryBegin, end, inputRoom.data());
+        ByteView input;
+        if (filled) {
+            input = ByteView(whole.data() + dictionaryBegin, end - dictionaryBegin);
+        } else {
+            inputRoom.reserve(end - dictionaryBegin);
+            input = ByteView(inputRoom.data(), end - dictionaryBegin);
+            if (!input.empty()) job.fill(dictionaryBegin, end, inputRoom.data());
+        }
         const std::size_t dictionarySize = begin - dictionaryBegin;
 
         BlockOutput block;
