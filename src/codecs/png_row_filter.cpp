@@ -2,6 +2,10 @@
 
 #include <cstdlib>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tl {
 namespace {
 
@@ -26,13 +30,13 @@ inline std::uint8_t PaethPredictor(int a, int b, int c) {
     return static_cast<std::uint8_t>(pb <= pc ? b : c);
 }
 
-// Sums of the five filters' outputs from position bpp on; the first pixel has no left neighbour
-// and is added by the caller.
+// Sums of the five filters' outputs over positions [from, n); the first pixel has no left
+// neighbour and is added by the caller.
 template <int Bpp>
-TL_VECTOR_CLONES void SumFilters(const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n,
-                                 unsigned sums[5]) {
+void SumFiltersScalar(const std::uint8_t* cur, const std::uint8_t* prev, std::size_t from, std::size_t n,
+                      unsigned sums[5]) {
     unsigned none = 0, sub = 0, up = 0, avg = 0, paeth = 0;
-    for (std::size_t i = Bpp; i < n; ++i) {
+    for (std::size_t i = from; i < n; ++i) {
         const std::uint8_t x = cur[i], a = cur[i - Bpp], b = prev[i], c = prev[i - Bpp];
         none += Magnitude(x);
         sub += Magnitude(static_cast<std::uint8_t>(x - a));
@@ -46,6 +50,67 @@ TL_VECTOR_CLONES void SumFilters(const std::uint8_t* cur, const std::uint8_t* pr
     sums[3] += avg;
     sums[4] += paeth;
 }
+
+#if defined(__SSE2__)
+// Sixteen positions at a time: the magnitudes min(v, -v) of each filter's bytes are summed with
+// SAD against zero, and the Paeth predictor is worked out in 16-bit lanes. The sums are exact,
+// so the filter chosen is the same as position by position.
+inline __m128i Magnitudes(__m128i v) { return _mm_min_epu8(v, _mm_sub_epi8(_mm_setzero_si128(), v)); }
+
+inline __m128i Absolute16(__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v)); }
+
+// The Paeth predictor of eight positions held in 16-bit lanes.
+inline __m128i Paeth16(__m128i a, __m128i b, __m128i c) {
+    const __m128i pa = Absolute16(_mm_sub_epi16(b, c));
+    const __m128i pb = Absolute16(_mm_sub_epi16(a, c));
+    const __m128i pc = Absolute16(_mm_add_epi16(_mm_sub_epi16(b, c), _mm_sub_epi16(a, c)));
+    const __m128i takeA =
+        _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc)), _mm_set1_epi16(-1));
+    const __m128i takeB = _mm_cmpgt_epi16(pb, pc);  // set where c wins over b
+    const __m128i bOrC = _mm_or_si128(_mm_andnot_si128(takeB, b), _mm_and_si128(takeB, c));
+    return _mm_or_si128(_mm_and_si128(takeA, a), _mm_andnot_si128(takeA, bOrC));
+}
+
+template <int Bpp>
+void SumFilters(const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, unsigned sums[5]) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i one = _mm_set1_epi8(1);
+    __m128i none = zero, sub = zero, up = zero, avg = zero, paeth = zero;
+    std::size_t i = Bpp;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + i));
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + i - Bpp));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i - Bpp));
+        // (a + b) >> 1: the rounded-up average less the bit that rounding added.
+        const __m128i mean = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
+        const __m128i predictedLow =
+            Paeth16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero));
+        const __m128i predictedHigh =
+            Paeth16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero));
+        const __m128i predicted = _mm_packus_epi16(predictedLow, predictedHigh);
+        none = _mm_add_epi64(none, _mm_sad_epu8(Magnitudes(x), zero));
+        sub = _mm_add_epi64(sub, _mm_sad_epu8(Magnitudes(_mm_sub_epi8(x, a)), zero));
+        up = _mm_add_epi64(up, _mm_sad_epu8(Magnitudes(_mm_sub_epi8(x, b)), zero));
+        avg = _mm_add_epi64(avg, _mm_sad_epu8(Magnitudes(_mm_sub_epi8(x, mean)), zero));
+        paeth = _mm_add_epi64(paeth, _mm_sad_epu8(Magnitudes(_mm_sub_epi8(x, predicted)), zero));
+    }
+    const auto total = [](__m128i v) {
+        return static_cast<unsigned>(_mm_cvtsi128_si32(v) + _mm_cvtsi128_si32(_mm_srli_si128(v, 8)));
+    };
+    sums[0] += total(none);
+    sums[1] += total(sub);
+    sums[2] += total(up);
+    sums[3] += total(avg);
+    sums[4] += total(paeth);
+    SumFiltersScalar<Bpp>(cur, prev, i, n, sums);
+}
+#else
+template <int Bpp>
+void SumFilters(const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, unsigned sums[5]) {
+    SumFiltersScalar<Bpp>(cur, prev, Bpp, n, sums);
+}
+#endif
 
 template <int Bpp>
 TL_VECTOR_CLONES void ApplyFilter(int filter, const std::uint8_t* cur, const std::uint8_t* prev,
