@@ -1,5 +1,7 @@
 #include "output/text_form.h"
 
+#include <cstring>
+
 namespace tl {
 
 std::string LinesToText(const std::vector<std::string>& lines) {
@@ -12,6 +14,28 @@ std::string LinesToText(const std::vector<std::string>& lines) {
         text += "\r\n";
     }
     return text;
+}
+
+namespace {
+
+// Whether every CR in text is followed by LF and every LF follows a CR.
+bool OnlyPairedBreaks(std::string_view text) {
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    for (const char* at = begin; (at = static_cast<const char*>(std::memchr(at, '\n', end - at))); ++at) {
+        if (at == begin || at[-1] != '\r') return false;
+    }
+    for (const char* at = begin; (at = static_cast<const char*>(std::memchr(at, '\r', end - at))); ++at) {
+        if (at + 1 == end || at[1] != '\n') return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string ToCodeBoxText(std::string&& text) {
+    if (OnlyPairedBreaks(text)) return std::move(text);
+    return ToCodeBoxText(std::string_view(text));
 }
 
 std::string ToCodeBoxText(std::string_view text) {

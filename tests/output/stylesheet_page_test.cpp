@@ -139,8 +139,14 @@ TEST(TextForm, CodeBoxFormTurnsLoneBreaksIntoCrLf) {
         {"\r\n\r\n", "\r\n\r\n"},
         {"", ""},
         {"\n\r", "\r\n\r\n"},
+        {"a\r", "a\r\n"},
+        {"\na", "\r\na"},
+        {"a\r\nb", "a\r\nb"},
     };
-    for (const auto& [in, out] : cases) EXPECT_EQ(ToCodeBoxText(in), out);
+    for (const auto& [in, out] : cases) {
+        EXPECT_EQ(ToCodeBoxText(in), out) << in;
+        EXPECT_EQ(ToCodeBoxText(std::string(in)), out) << "handed over: " << in;
+    }
 }
 
 }  // namespace
