@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "core/file_io.h"
+#include "core/parallel.h"
 
 namespace tl {
 namespace {
@@ -255,6 +256,16 @@ void AtomicFileWriter::writeAt(std::uint64_t offset, ByteView bytes) {
 void AtomicFileWriter::commit() {
     if (fd_ < 0) throw SaveError(SaveError::Step::Write, FileMessage(path_, "the file was already finished"));
     TakeOverAttributes(fd_, target_);
+    SaveGroup* group = SaveGroup::Current();
+    if (group && group->CanHoldOpen()) {
+        // The group flushes every file at once just before they go in place, so that this one's
+        // flush does not hold up the work on the next; meanwhile the disk already gets it.
+        ::sync_file_range(fd_, static_cast<off_t>(writeBackFrom_), 0, SYNC_FILE_RANGE_WRITE);
+        const int fd = fd_;
+        fd_ = -1;
+        group->Adopt({temp_, target_, path_, fd});
+        return;
+    }
     if (::fsync(fd_) != 0) throw SaveError(SaveError::Step::Write, FileMessage(path_, ErrnoText(errno)));
     const int fd = fd_;
     fd_ = -1;
@@ -264,7 +275,7 @@ void AtomicFileWriter::commit() {
         Forget(temp_);
         throw SaveError(SaveError::Step::Write, FileMessage(path_, ErrnoText(error)));
     }
-    if (SaveGroup* group = SaveGroup::Current()) {
+    if (group) {
         group->Adopt({temp_, target_, path_});
         return;
     }
@@ -289,6 +300,7 @@ SaveGroup::SaveGroup() : outer_(currentGroup) { currentGroup = this; }
 SaveGroup::~SaveGroup() {
     currentGroup = outer_;
     for (const Entry& entry : entries_) {
+        if (entry.fd >= 0) ::close(entry.fd);
         ::unlink(entry.temp.c_str());
         Forget(entry.temp);
     }
@@ -298,10 +310,19 @@ SaveGroup* SaveGroup::Current() { return currentGroup; }
 
 void SaveGroup::SetStepHook(void (*hook)(int step)) { stepHook = hook; }
 
+bool SaveGroup::CanHoldOpen() const {
+    // Beyond this many, each file is flushed and closed as it is handed over, as the number of
+    // files a process may have open is limited.
+    constexpr std::size_t kMostOpen = 32;
+    return std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return e.fd >= 0; }) <
+           static_cast<std::ptrdiff_t>(kMostOpen);
+}
+
 void SaveGroup::Adopt(Entry entry) {
     // A second save of the same target in one group replaces the first.
     for (Entry& staged : entries_) {
         if (staged.target == entry.target) {
+            if (staged.fd >= 0) ::close(staged.fd);
             ::unlink(staged.temp.c_str());
             Forget(staged.temp);
             staged = std::move(entry);
@@ -311,9 +332,25 @@ void SaveGroup::Adopt(Entry entry) {
     entries_.push_back(std::move(entry));
 }
 
+void SaveGroup::FlushStaged() {
+    // Side by side: the flushes mostly wait for the disk, which takes them together.
+    std::vector<int> errors(entries_.size(), 0);
+    ParallelFor(entries_.size(), [&](std::size_t i) {
+        Entry& entry = entries_[i];
+        if (entry.fd < 0) return;
+        if (::fsync(entry.fd) != 0) errors[i] = errno;
+        if (::close(entry.fd) != 0 && errors[i] == 0) errors[i] = errno;
+        entry.fd = -1;
+    });
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (errors[i] != 0) throw Error(FileMessage(entries_[i].given, ErrnoText(errors[i])));
+    }
+}
+
 void SaveGroup::Commit() {
     currentGroup = outer_;
     Step(0);
+    FlushStaged();
     Temporaries& live = LiveTemporaries();
     const std::lock_guard<std::mutex> hold(live.lock);
 

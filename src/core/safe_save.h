@@ -57,7 +57,7 @@ public:
     // write() continues from does not move.
     void writeAt(std::uint64_t offset, ByteView bytes);
     // Flushes the file and renames it over its target, or, while a SaveGroup is open on this
-    // thread, hands it to the group.
+    // thread, hands it to the group, which flushes it with the others.
     void commit();
 
 private:
@@ -106,10 +106,15 @@ private:
         std::string temp;    // the new file, complete
         std::string target;  // the file it replaces
         std::string given;   // the target as named, for messages
+        int fd = -1;         // the new file, still to be flushed and closed by Commit()
     };
 
     static SaveGroup* Current();
+    // Whether the group can keep one more file open until Commit().
+    bool CanHoldOpen() const;
     void Adopt(Entry entry);
+    // Flushes and closes the files still open; throws naming the first that fails.
+    void FlushStaged();
 
     std::vector<Entry> entries_;
     SaveGroup* outer_ = nullptr;

@@ -318,6 +318,35 @@ TEST_F(CommitSteps, AKillAtAnyStepLeavesCompleteFilesAndTheNextRunTidiesUp) {
     }
 }
 
+std::size_t OpenFileCount() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+}
+
+TEST(SaveGroupFiles, ManyFilesGoInPlaceTogetherWithoutEachKeptOpen) {
+    TempFolder folder;
+    constexpr int kFiles = 80;
+    const std::size_t openBefore = OpenFileCount();
+    {
+        SaveGroup group;
+        for (int i = 0; i < kFiles; ++i) {
+            WriteFileAtomically(folder / ("f" + std::to_string(i) + ".txt"), "file " + std::to_string(i));
+        }
+        EXPECT_FALSE(fs::exists(folder / "f0.txt"));
+        EXPECT_FALSE(fs::exists(folder / "f79.txt"));
+        // A few are held open for the group to flush together, but not every one.
+        EXPECT_LE(OpenFileCount(), openBefore + kFiles / 2);
+        group.Commit();
+    }
+    EXPECT_EQ(OpenFileCount(), openBefore);
+    EXPECT_EQ(folder.Names().size(), std::size_t{kFiles}) << "no temporary file is left";
+    for (int i = 0; i < kFiles; ++i) {
+        const Bytes bytes = ReadAll(folder / ("f" + std::to_string(i) + ".txt"));
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "file " + std::to_string(i));
+    }
+}
+
 TEST(StaleTemporaries, OnlyThoseOfEndedRunsAreRemoved) {
     TempFolder folder;
     const pid_t ended = ::fork();
