@@ -17,6 +17,9 @@ public:
     // The address of the named function; throws Error naming the library when it cannot be
     // loaded or lacks the function.
     void* function(const char* name);
+    // Loads the library now, on this thread, for a caller that will need it soon and has a core
+    // to spare; a failure is reported by the first function() after.
+    void load();
 
 private:
     const char* soname_;

@@ -3,12 +3,15 @@
 #include <zip.h>
 
 #include "core/library_on_demand.h"
+#include "output/zip_file_update.h"
 
 namespace {
 
 tl::LibraryOnDemand libzip(TL_LIBZIP_SONAME);
 
 }  // namespace
+
+void tl::LoadZipLibrary() { libzip.load(); }
 
 TL_CALL_ON_DEMAND(libzip, void, zip_error_init, (zip_error_t * error), (error))
 TL_CALL_ON_DEMAND(libzip, void, zip_error_init_with_code, (zip_error_t * error, int code), (error, code))

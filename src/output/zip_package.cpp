@@ -21,9 +21,12 @@ void WriteZipPackage(const SheetDocument& document, const std::string& path, con
     CheckPageSize(document);
     const std::string css = LinesToText(GenerateCSS(document));
     const std::string html = LinesToText(GenerateHTML(document));
-    // The two texts are deflated on a thread of their own while the image is encoded.
+    // The two texts are deflated on a thread of their own while the image is encoded, and the
+    // archive's library is loaded there meanwhile.
     std::future<std::pair<DeflatedPieces, DeflatedPieces>> texts = std::async(std::launch::async, [&] {
-        return std::pair(DeflateEntry(AsBytes(css)), DeflateEntry(AsBytes(html)));
+        auto deflated = std::pair(DeflateEntry(AsBytes(css)), DeflateEntry(AsBytes(html)));
+        LoadZipLibrary();
+        return deflated;
     });
     // The image first: a palette that cannot reach its quality must leave the archive untouched.
     // Its entry is deflated while it is encoded, and the file is kept only in the pieces the
