@@ -29,6 +29,7 @@ TEST(LibraryOnDemand, FindsAFunctionOnceLoadedAndNamesWhatIsMissing) {
 
 TEST(LibraryOnDemand, ALibraryThatCannotBeLoadedIsNamedWithTheCauseEveryTime) {
     LibraryOnDemand missing("libtessaloom-missing.so.9");
+    missing.load();  // loading ahead throws nothing; the calls after report the failure
     for (int attempt = 0; attempt < 2; ++attempt) {
         const std::string failure = FailureOf(missing, "anything");
         EXPECT_EQ(failure.rfind("cannot load the system library libtessaloom-missing.so.9: ", 0), 0u)
