@@ -11,6 +11,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <iterator>
 #include <mutex>
 #include <thread>
 
@@ -106,18 +107,31 @@ private:
 };
 
 std::atomic<WorkerPool*> pool{nullptr};
+// A forked child's memory of the pools of the processes before it, which it never uses but keeps
+// (as a leak checker would ask).
+WorkerPool* forsaken[8] = {};
+std::size_t forsakenCount = 0;
+// Held while a pool is made, and across fork(), so that a child never finds it held.
+std::mutex making;
 
 WorkerPool& Pool() {
-    WorkerPool* current = pool.load(std::memory_order_acquire);
-    if (current) return *current;
-    static std::once_flag forkHandler;
-    // A forked child has none of the workers; it starts a pool of its own when it needs one
-    // (the parent's is left as it was, its lock perhaps held by a thread the child lacks).
-    std::call_once(forkHandler, [] { pthread_atfork(nullptr, nullptr, [] { pool.store(nullptr); }); });
+    if (WorkerPool* current = pool.load(std::memory_order_acquire)) return *current;
+    std::lock_guard lock(making);
+    if (WorkerPool* current = pool.load(std::memory_order_acquire)) return *current;
+    static std::once_flag forkHandlers;
+    // A forked child has none of the workers; it starts a pool of its own when it needs one.
+    // The parent's stays where it was (its lock perhaps held by a thread the child lacks).
+    std::call_once(forkHandlers, [] {
+        pthread_atfork([] { making.lock(); }, [] { making.unlock(); },
+                       [] {
+                           WorkerPool* parents = pool.exchange(nullptr);
+                           if (forsakenCount < std::size(forsaken)) forsaken[forsakenCount++] = parents;
+                           making.unlock();
+                       });
+    });
     auto* created = new WorkerPool(WorkerCount() - 1);  // lives as long as the process
-    if (pool.compare_exchange_strong(current, created, std::memory_order_acq_rel)) return *created;
-    // Another thread's pool won; this one's workers only ever wait.
-    return *current;
+    pool.store(created, std::memory_order_release);
+    return *created;
 }
 
 }  // namespace

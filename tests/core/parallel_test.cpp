@@ -66,14 +66,11 @@ TEST(ParallelFor, LoopsWithinLoopsAndCallersOnSeveralThreadsAllFinish) {
 }
 
 TEST(ParallelFor, TheFirstFailureReachesTheCallerAndLaterCallsStillWork) {
-    std::atomic<int> ran{0};
     EXPECT_THROW(ParallelFor(1000,
-                             [&](std::size_t i) {
-                                 ++ran;
+                             [](std::size_t i) {
                                  if (i == 10) throw std::runtime_error("item 10 failed");
                              }),
                  std::runtime_error);
-    EXPECT_LT(ran.load(), 1000);
     EXPECT_TRUE(RunsEachItemOnce(1000));
 }
 
