@@ -25,17 +25,18 @@ std::uint64_t StoredBlocksSize(std::uint64_t n) {
     return n + kStoredHeader * std::max<std::uint64_t>(1, (n + kStoredBlockMax - 1) / kStoredBlockMax);
 }
 
-// Puts data into the stream as stored blocks whose contents point into data itself.
-void AppendStoredBlocks(DeflatedPieces& pieces, ByteView data, bool last) {
+// Puts data into the stream as stored blocks whose contents point into data itself; their
+// headers are kept in runs.
+void AppendStoredBlocks(DeflatedPieces& pieces, ByteRuns& runs, ByteView data, bool last) {
     std::size_t at = 0;
     do {
         const std::size_t length = std::min(kStoredBlockMax, data.size() - at);
         const bool final = last && at + length == data.size();
         const auto low = static_cast<std::uint8_t>(length & 0xFF);
         const auto high = static_cast<std::uint8_t>(length >> 8);
-        pieces.held.push_back(Bytes{static_cast<std::uint8_t>(final ? 1 : 0), low, high,
-                                    static_cast<std::uint8_t>(~low), static_cast<std::uint8_t>(~high)});
-        pieces.stream.push_back(pieces.held.back());
+        const std::uint8_t header[] = {static_cast<std::uint8_t>(final ? 1 : 0), low, high,
+                                       static_cast<std::uint8_t>(~low), static_cast<std::uint8_t>(~high)};
+        pieces.stream.push_back(runs.keep(header));
         if (length) pieces.stream.push_back(data.subspan(at, length));
         at += length;
     } while (at < data.size());
@@ -206,7 +207,7 @@ DeflatedPieces DeflateWhileProduced::finishInPieces() {
             crc32_combine64(pieces.checksum, done.crc, static_cast<z_off64_t>(done.length)));
         pieces.inputSize += done.length;
         if (done.storedFromInput) {
-            AppendStoredBlocks(pieces, done.input, i + 1 == done_.size());
+            AppendStoredBlocks(pieces, runs_, done.input, i + 1 == done_.size());
         } else {
             pieces.stream.push_back(done.stream);
         }

@@ -24,14 +24,13 @@ struct DeflatedPieces {
     DeflatedPieces() = default;
     DeflatedPieces(DeflatedPieces&&) = default;
     DeflatedPieces& operator=(DeflatedPieces&&) = default;
-    // The views point into storage and held, which a copy would not share.
+    // The views point into storage, which a copy would not share.
     DeflatedPieces(const DeflatedPieces&) = delete;
     DeflatedPieces& operator=(const DeflatedPieces&) = delete;
 
     std::vector<ByteView> input;   // what was appended, in order, within storage (empty unless kept)
-    std::vector<ByteView> stream;  // the raw deflate stream, in order, within storage and held
-    ByteRuns storage;              // the kept input and the compressed pieces
-    std::vector<Bytes> held;       // the stored-block headers
+    std::vector<ByteView> stream;  // the raw deflate stream, in order, within storage
+    ByteRuns storage;              // the kept input, the compressed pieces and stored-block headers
     std::uint64_t inputSize = 0;
     std::uint64_t streamSize = 0;
     std::uint32_t checksum = 0;  // CRC-32 of the input

@@ -14,7 +14,7 @@
 namespace tl {
 namespace {
 
-constexpr std::size_t kFirstRun = std::size_t(2) << 20;
+constexpr std::size_t kFirstRun = kLargePageBytes;
 // Reserved this large; only the pages written are ever backed by memory.
 constexpr std::size_t kLaterRun = std::size_t(32) << 20;
 constexpr std::size_t kAlignment = 64;

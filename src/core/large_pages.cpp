@@ -8,24 +8,24 @@
 namespace tl {
 namespace {
 
-constexpr std::size_t kLargePage = std::size_t(2) << 20;
-
-std::size_t RoundedUp(std::size_t bytes) { return (bytes + kLargePage - 1) / kLargePage * kLargePage; }
+std::size_t RoundedUp(std::size_t bytes) {
+    return (bytes + kLargePageBytes - 1) / kLargePageBytes * kLargePageBytes;
+}
 
 }  // namespace
 
 void* AllocateOnLargePages(std::size_t bytes) {
-    if (bytes == 0 || bytes > SIZE_MAX - 2 * kLargePage) throw std::bad_alloc();
+    if (bytes == 0 || bytes > SIZE_MAX - 2 * kLargePageBytes) throw std::bad_alloc();
     const std::size_t size = RoundedUp(bytes);
     // Mapped a large page longer than asked, so that an aligned start lies within; the ends
     // around it go back at once.
     void* mapped =
-        ::mmap(nullptr, size + kLargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        ::mmap(nullptr, size + kLargePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) throw std::bad_alloc();
     const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t aligned = (start + kLargePage - 1) / kLargePage * kLargePage;
+    const std::uintptr_t aligned = (start + kLargePageBytes - 1) / kLargePageBytes * kLargePageBytes;
     if (aligned != start) ::munmap(mapped, aligned - start);
-    if (const std::size_t tail = start + kLargePage - aligned)
+    if (const std::size_t tail = start + kLargePageBytes - aligned)
         ::munmap(reinterpret_cast<void*>(aligned + size), tail);
     void* buffer = reinterpret_cast<void*>(aligned);
 #ifdef MADV_HUGEPAGE

@@ -4,6 +4,9 @@
 
 namespace tl {
 
+// The size of the kernel's large pages on x86-64, the unit that AllocateOnLargePages rounds to.
+inline constexpr std::size_t kLargePageBytes = std::size_t(2) << 20;
+
 // Memory for buffers that are written whole soon after they are taken. Fresh memory is mapped
 // one 4 KiB page at a time on first touch, and on some machines each such fault costs more
 // than filling the page; these buffers are aligned to the kernel's large pages instead and

@@ -9,9 +9,8 @@
 namespace tl {
 namespace {
 
-constexpr std::size_t kLargePage = std::size_t(2) << 20;
 // Runs are reserved this large; only the pages written are ever backed by memory.
-constexpr std::size_t kRunBytes = 16 * kLargePage;
+constexpr std::size_t kRunBytes = 16 * kLargePageBytes;
 constexpr std::size_t kRunHeader = 64;
 constexpr std::size_t kAlignment = 16;
 

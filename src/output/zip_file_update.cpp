@@ -336,11 +336,7 @@ void ZipFileUpdate::putEntry(const std::string& name, DeflatedPieces deflated) {
     entry.crc = deflated.checksum;
     entry.time = std::time(nullptr);
     entry.store = deflated.streamSize > deflated.inputSize;
-    if (entry.store) {
-        entry.pieces.assign(deflated.input.begin(), deflated.input.end());
-    } else {
-        entry.pieces = std::move(deflated.stream);
-    }
+    entry.pieces = std::move(entry.store ? deflated.input : deflated.stream);
     entry.deflated = std::move(deflated);
     pending_.push_back(std::move(entry));
 }
