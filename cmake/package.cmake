@@ -22,7 +22,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The libraries opened on demand are not linked, so dpkg-shlibdeps cannot see them: their
 # packages are named here, found from the library files this build uses.
 set(TL_ON_DEMAND_PACKAGES)
-foreach(soname IN ITEMS ${TL_LIBTIFF_SONAME} ${TL_LIBZIP_SONAME})
+foreach(soname IN ITEMS ${TL_ON_DEMAND_SONAMES})
   find_library(TL_ON_DEMAND_FILE_${soname} NAMES ${soname} REQUIRED)
   file(REAL_PATH "${TL_ON_DEMAND_FILE_${soname}}" library_file)
   execute_process(COMMAND dpkg-query -S "${library_file}" OUTPUT_VARIABLE owner RESULT_VARIABLE failed)
