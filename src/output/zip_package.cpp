@@ -19,11 +19,11 @@ void WriteZipPackage(const SheetDocument& document, const std::string& path, con
                      std::optional<std::int64_t> entryTime) {
     CheckStylesheetSize(document);
     CheckPageSize(document);
-    const std::string css = LinesToText(GenerateCSS(document));
-    const std::string html = LinesToText(GenerateHTML(document));
-    // The two texts are deflated on a thread of their own while the image is encoded, and the
-    // archive's library is loaded there meanwhile.
+    // The two texts are made and deflated on a thread of their own while the image is encoded,
+    // and the archive's library is loaded there meanwhile.
     std::future<std::pair<DeflatedPieces, DeflatedPieces>> texts = std::async(std::launch::async, [&] {
+        const std::string css = LinesToText(GenerateCSS(document));
+        const std::string html = LinesToText(GenerateHTML(document));
         auto deflated = std::pair(DeflateEntry(AsBytes(css)), DeflateEntry(AsBytes(html)));
         LoadZipLibrary();
         return deflated;
