@@ -413,7 +413,8 @@ int RunCommandLine(const std::vector<std::string>& args, const Console& console)
             // Every target is checked before any work is done.
             ResolveOutputTargets(options.outputs);
             options.outputs.zipEntryTime = SourceDateEpoch();
-            if (options.outputs.file("zip")) zipLibraryLoaded = std::async(std::launch::async, LoadZipLibrary);
+            if (options.outputs.file("zip"))
+                zipLibraryLoaded = std::async(std::launch::async, LoadZipLibrary);
         }
         switch (options.command) {
             case Command::Help:

@@ -10,7 +10,8 @@ tl::LibraryOnDemand libgif(TL_LIBGIF_SONAME);
 
 }  // namespace
 
-TL_CALL_ON_DEMAND(libgif, GifFileType*, DGifOpen, (void* user, InputFunc read, int* error), (user, read, error))
+TL_CALL_ON_DEMAND(libgif, GifFileType*, DGifOpen, (void* user, InputFunc read, int* error),
+                  (user, read, error))
 TL_CALL_ON_DEMAND(libgif, int, DGifCloseFile, (GifFileType * gif, int* error), (gif, error))
 TL_CALL_ON_DEMAND(libgif, int, DGifGetRecordType, (GifFileType * gif, GifRecordType* type), (gif, type))
 TL_CALL_ON_DEMAND(libgif, int, DGifGetImageDesc, (GifFileType * gif), (gif))

@@ -13,8 +13,8 @@ tl::LibraryOnDemand libimagequant(TL_LIBIMAGEQUANT_SONAME);
 
 TL_CALL_ON_DEMAND(libimagequant, liq_attr*, liq_attr_create, (void), ())
 TL_CALL_ON_DEMAND(libimagequant, void, liq_attr_destroy, (liq_attr * attributes), (attributes))
-TL_CALL_ON_DEMAND(libimagequant, liq_error, liq_set_quality, (liq_attr * attributes, int minimum, int maximum),
-                  (attributes, minimum, maximum))
+TL_CALL_ON_DEMAND(libimagequant, liq_error, liq_set_quality,
+                  (liq_attr * attributes, int minimum, int maximum), (attributes, minimum, maximum))
 TL_CALL_ON_DEMAND(libimagequant, void, liq_attr_set_progress_callback,
                   (liq_attr * attributes, liq_progress_callback_function* callback, void* user),
                   (attributes, callback, user))
@@ -29,5 +29,6 @@ TL_CALL_ON_DEMAND(libimagequant, liq_error, liq_set_dithering_level, (liq_result
                   (result, level))
 TL_CALL_ON_DEMAND(libimagequant, const liq_palette*, liq_get_palette, (liq_result * result), (result))
 TL_CALL_ON_DEMAND(libimagequant, liq_error, liq_write_remapped_image,
-                  (liq_result * result, liq_image* image, void* buffer, size_t size), (result, image, buffer, size))
+                  (liq_result * result, liq_image* image, void* buffer, size_t size),
+                  (result, image, buffer, size))
 TL_CALL_ON_DEMAND(libimagequant, void, liq_result_destroy, (liq_result * result), (result))

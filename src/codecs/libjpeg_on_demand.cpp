@@ -1,8 +1,9 @@
 // libjpeg's functions, loaded the first time a JPEG image is read or written.
 
+#include <jpeglib.h>
+
 #include <cstddef>
 #include <cstdio>
-#include <jpeglib.h>
 
 #include "core/library_on_demand.h"
 
@@ -22,7 +23,8 @@ TL_CALL_ON_DEMAND(libjpeg, void, jpeg_destroy_decompress, (j_decompress_ptr info
 TL_CALL_ON_DEMAND(libjpeg, void, jpeg_mem_dest,
                   (j_compress_ptr info, unsigned char** buffer, unsigned long* size), (info, buffer, size))
 TL_CALL_ON_DEMAND(libjpeg, void, jpeg_mem_src,
-                  (j_decompress_ptr info, const unsigned char* buffer, unsigned long size), (info, buffer, size))
+                  (j_decompress_ptr info, const unsigned char* buffer, unsigned long size),
+                  (info, buffer, size))
 TL_CALL_ON_DEMAND(libjpeg, void, jpeg_set_defaults, (j_compress_ptr info), (info))
 TL_CALL_ON_DEMAND(libjpeg, void, jpeg_set_quality, (j_compress_ptr info, int quality, boolean forceBaseline),
                   (info, quality, forceBaseline))
