@@ -1,9 +1,11 @@
 // libjpeg's functions, loaded the first time a JPEG image is read or written.
 
-#include <jpeglib.h>
-
+// jpeglib.h needs size_t and FILE declared before it.
+// clang-format off
 #include <cstddef>
 #include <cstdio>
+#include <jpeglib.h>
+// clang-format on
 
 #include "core/library_on_demand.h"
 
