@@ -51,7 +51,8 @@ constexpr std::size_t kProgressBarMinImages = 9;
 // in order, through the same call the desktop uses, so names, placement and growth, and the
 // stop at the first unreadable file, are the same.
 void AddImages(SheetDocument& document, const std::vector<std::string>& listed,
-               const StylesheetArguments& style, const Console& console) {
+               const std::vector<char>& listedAsRegular, const StylesheetArguments& style,
+               const Console& console) {
     // With --retina the @2x files ride along with their sprites: decoded with them, added with
     // them, never sprites of their own.
     std::vector<std::string> paths = listed;
@@ -71,6 +72,11 @@ void AddImages(SheetDocument& document, const std::vector<std::string>& listed,
         if (!companion.empty()) paths.push_back(companion);
     }
     const std::size_t count = paths.size();
+    // What the listing found to be a regular file is not looked at again before it is opened.
+    const auto load = [&](std::size_t i) {
+        const bool seen = !style.retina && i < listedAsRegular.size() && listedAsRegular[i];
+        return seen ? LoadRegularImageFile(paths[i]) : LoadImageFile(paths[i]);
+    };
     std::optional<ProgressBar> bar;
     if (console.errIsTerminal && count >= kProgressBarMinImages) bar.emplace(console.err, count);
 
@@ -84,7 +90,7 @@ void AddImages(SheetDocument& document, const std::vector<std::string>& listed,
         if (i < firstFailure.load()) {
             try {
                 ImagePixelScope scope(budget);
-                images[i] = LoadImageFile(paths[i]);
+                images[i] = load(i);
                 scope.Keep();
             } catch (...) {
                 failures[i] = std::current_exception();
@@ -272,9 +278,10 @@ void ApplyGivenSheetOptions(SheetDocument& document, const SheetOptions& sheet,
 }
 
 SheetDocument BuildSheet(const SheetOptions& sheet, const std::vector<std::string>& images,
-                         const Console& console, const StylesheetArguments& style) {
+                         const Console& console, const StylesheetArguments& style,
+                         const std::vector<char>& regularFiles) {
     SheetDocument document = NewSheet(sheet);
-    AddImages(document, images, style, console);
+    AddImages(document, images, regularFiles, style, console);
     return document;
 }
 
@@ -381,9 +388,10 @@ std::string DescribeSheet(const SheetDocument& document) {
 namespace {
 
 // The images named on the command line, folders opened, and those of --files-from.
-std::vector<std::string> ListedImages(const CliOptions& options, const Console& console) {
-    return CollectImageInputs(options.images, options.pipeline.filesFrom,
-                              console.in ? *console.in : std::cin);
+std::vector<std::string> ListedImages(const CliOptions& options, const Console& console,
+                                      std::vector<char>* regularFiles = nullptr) {
+    return CollectImageInputs(options.images, options.pipeline.filesFrom, console.in ? *console.in : std::cin,
+                              regularFiles);
 }
 
 // The end of every command that writes: the run's stylesheet options laid over the sheet's,
@@ -430,8 +438,10 @@ int RunCommandLine(const std::vector<std::string>& args, const Console& console)
                     break;
                 }
                 if (options.pipeline.watch) return RunWatch(options, console);
-                const std::vector<std::string> images = ListedImages(options, console);
-                SheetDocument document = BuildSheet(options.sheet, images, console, options.outputs.style);
+                std::vector<char> regularFiles;
+                const std::vector<std::string> images = ListedImages(options, console, &regularFiles);
+                SheetDocument document =
+                    BuildSheet(options.sheet, images, console, options.outputs.style, regularFiles);
                 if (options.arrange.usePacker) Arrange(document, options.arrange);
                 WriteSheetOutputs(document, options.outputs, console);
                 break;

@@ -42,9 +42,11 @@ void Arrange(SheetDocument& document, const ArrangeOptions& arrange);
 // A new sheet with the New dialog's settings and the images added in order, exactly as Add
 // Sprite Layer adds them. Throws tl::Error naming the first file that cannot be loaded.
 // With style.retina, NAME@2x.EXT files ride along as companions; with style.retinaFrom2x, each
-// image is halved and kept whole as its companion.
+// image is halved and kept whole as its companion. regularFiles, when given, says for each image
+// whether it was just found to be a regular file (see CollectImageInputs).
 SheetDocument BuildSheet(const SheetOptions& sheet, const std::vector<std::string>& images,
-                         const Console& console, const StylesheetArguments& style = {});
+                         const Console& console, const StylesheetArguments& style = {},
+                         const std::vector<char>& regularFiles = {});
 
 // Lays the run's stylesheet options over those the sheet stores.
 void PrepareStylesheet(SheetDocument& document, const OutputOptions& outputs);

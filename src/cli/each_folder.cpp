@@ -45,8 +45,9 @@ void BuildEachFolder(const CliOptions& options, const Console& console) {
         OutputOptions outputs = options.outputs;
         for (auto& [kind, file] : outputs.files) file = EachFolderOutputFile(pipeline.outDir, name, kind);
         const std::string folder = (fs::path(pipeline.eachFolder) / name).string();
-        SheetDocument document =
-            BuildSheet(options.sheet, ImageFilesInFolder(folder), console, options.outputs.style);
+        const std::vector<std::string> images = ImageFilesInFolder(folder);
+        SheetDocument document = BuildSheet(options.sheet, images, console, options.outputs.style,
+                                            std::vector<char>(images.size(), 1));
         if (options.arrange.usePacker) Arrange(document, options.arrange);
         StageOutputs(document, outputs);
     }

@@ -1,6 +1,7 @@
 #include "cli/image_inputs.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,26 +36,33 @@ bool StartsLikeAnImage(const fs::path& path) {
     return SniffImageFormat(ByteView(head.data(), static_cast<std::size_t>(got))) != ImageFormat::Unknown;
 }
 
-bool IsFolder(const std::string& path) {
-    std::error_code error;
-    return fs::is_directory(path, error);
+enum class PathKind : char { Folder, RegularFile, Other };
+
+PathKind KindOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return PathKind::Other;  // its reader reports why
+    if (S_ISDIR(st.st_mode)) return PathKind::Folder;
+    return S_ISREG(st.st_mode) ? PathKind::RegularFile : PathKind::Other;
 }
 
-// Each folder among paths stands for the images in it. Whether a path is a folder is looked up
-// side by side: a build step may name thousands of files, and each lookup walks the path.
-void AppendExpanded(std::vector<std::string>& images, const std::vector<std::string>& paths) {
+// Each folder among paths stands for the images in it. What each path is gets looked up side
+// by side: a build step may name thousands of files, and each lookup walks the path.
+void AppendExpanded(std::vector<std::string>& images, std::vector<char>& regularFiles,
+                    const std::vector<std::string>& paths) {
     constexpr std::size_t kPathsPerTask = 64;
-    std::vector<char> folder(paths.size());
+    std::vector<PathKind> kinds(paths.size());
     ParallelFor((paths.size() + kPathsPerTask - 1) / kPathsPerTask, [&](std::size_t task) {
         const std::size_t end = std::min(paths.size(), (task + 1) * kPathsPerTask);
-        for (std::size_t i = task * kPathsPerTask; i < end; ++i) folder[i] = IsFolder(paths[i]);
+        for (std::size_t i = task * kPathsPerTask; i < end; ++i) kinds[i] = KindOf(paths[i]);
     });
     for (std::size_t i = 0; i < paths.size(); ++i) {
-        if (folder[i]) {
+        if (kinds[i] == PathKind::Folder) {
             const std::vector<std::string> inFolder = ImageFilesInFolder(paths[i]);
             images.insert(images.end(), inFolder.begin(), inFolder.end());
+            regularFiles.insert(regularFiles.end(), inFolder.size(), 1);
         } else {
             images.push_back(paths[i]);
+            regularFiles.push_back(kinds[i] == PathKind::RegularFile ? 1 : 0);
         }
     }
 }
@@ -115,17 +123,20 @@ std::vector<std::string> ImageFilesInFolder(const std::string& folder) {
 }
 
 std::vector<std::string> CollectImageInputs(const std::vector<std::string>& arguments,
-                                            const std::string& filesFrom, std::istream& standardInput) {
+                                            const std::string& filesFrom, std::istream& standardInput,
+                                            std::vector<char>* regularFiles) {
     std::vector<std::string> images;
-    AppendExpanded(images, arguments);
+    std::vector<char> regular;
+    AppendExpanded(images, regular, arguments);
     if (!filesFrom.empty()) {
         const std::vector<std::string> listed = ListLines(ReadList(filesFrom, standardInput));
         if (listed.empty()) {
             throw Error(
                 FileMessage(filesFrom == "-" ? "standard input" : filesFrom, "the list names no image"));
         }
-        AppendExpanded(images, listed);
+        AppendExpanded(images, regular, listed);
     }
+    if (regularFiles) *regularFiles = std::move(regular);
     return images;
 }
 

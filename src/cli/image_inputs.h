@@ -15,7 +15,10 @@ std::vector<std::string> ImageFilesInFolder(const std::string& folder);
 // The images of a command line in order: each argument, or a folder's images in its place, then
 // the lines of the list file (standard input for "-"), each one expanded the same way. Throws
 // tl::Error naming the list or the folder.
+// When given, regularFiles receives for each image whether a regular file was found there (a
+// folder's images always are), for the reader to skip looking again before it opens the file.
 std::vector<std::string> CollectImageInputs(const std::vector<std::string>& arguments,
-                                            const std::string& filesFrom, std::istream& standardInput);
+                                            const std::string& filesFrom, std::istream& standardInput,
+                                            std::vector<char>* regularFiles = nullptr);
 
 }  // namespace tl::cli

@@ -54,6 +54,10 @@ RgbaImage DecodeImage(ByteView bytes, const std::string& nameForErrors) {
 
 RgbaImage LoadImageFile(const std::string& path) { return DecodeImage(ReadFileBytes(path), path); }
 
+RgbaImage LoadRegularImageFile(const std::string& path) {
+    return DecodeImage(ReadFileBytes(path, kMaxInputFileBytes, PathCheck::DoneByCaller), path);
+}
+
 void CheckDecodedImageSize(std::int64_t width, std::int64_t height, const std::string& nameForErrors) {
     if (width <= 0 || height <= 0) {
         ThrowDecodeError(nameForErrors, "the image has no pixels (" + std::to_string(width) + " x " +

@@ -21,6 +21,9 @@ RgbaImage DecodeImage(ByteView bytes, const std::string& nameForErrors);
 
 // ReadFileBytes, then DecodeImage with the path as the name in messages.
 RgbaImage LoadImageFile(const std::string& path);
+// The same for a path the caller has just found to be a regular file: it is not looked at again
+// before it is opened (see PathCheck).
+RgbaImage LoadRegularImageFile(const std::string& path);
 
 // For the decoders: throws the size refusal naming the file and the size it claims unless
 // width x height is within the limits (checked in 64 bits, before anything is allocated).

@@ -21,12 +21,14 @@ void RefuseAllButRegularFiles(const std::string& path, const struct stat& st) {
 
 }  // namespace
 
-ReadOnlyFile::ReadOnlyFile(const std::string& path) : path_(path) {
-    // Looked at before it is opened (opening some devices does something), and again once open,
-    // where nothing can swap it; a pipe opened without blocking cannot hold the run up meanwhile.
+ReadOnlyFile::ReadOnlyFile(const std::string& path, PathCheck check) : path_(path) {
+    // Looked at before it is opened, and again once open, where nothing can swap it; a pipe
+    // opened without blocking cannot hold the run up meanwhile.
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) throw Error(FileMessage(path, ErrnoText(errno)));
-    RefuseAllButRegularFiles(path, st);
+    if (check == PathCheck::BeforeOpening) {
+        if (::stat(path.c_str(), &st) != 0) throw Error(FileMessage(path, ErrnoText(errno)));
+        RefuseAllButRegularFiles(path, st);
+    }
     fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd_ < 0) throw Error(FileMessage(path, ErrnoText(errno)));
     if (::fstat(fd_, &st) != 0) {
@@ -51,8 +53,8 @@ std::size_t ReadOnlyFile::readAt(std::uint64_t offset, void* into, std::size_t n
     }
 }
 
-Bytes ReadFileBytes(const std::string& path, std::uint64_t maxBytes) {
-    const ReadOnlyFile file(path);
+Bytes ReadFileBytes(const std::string& path, std::uint64_t maxBytes, PathCheck check) {
+    const ReadOnlyFile file(path, check);
     if (file.size() > maxBytes) {
         throw Error(FileMessage(path, "file is too large (" + std::to_string(file.size()) + " bytes)"));
     }

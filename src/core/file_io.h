@@ -11,16 +11,23 @@ namespace tl {
 
 inline constexpr std::uint64_t kMaxInputFileBytes = 1ULL << 30;
 
+// A path is looked at before it is opened, since opening some devices does something. A caller
+// that has just found a regular file there (listing a folder or its arguments) may say so and
+// spare the look: each costs a system call and a walk of the path, and a build step may name
+// thousands of files. The file is checked again once open in any case.
+enum class PathCheck { BeforeOpening, DoneByCaller };
+
 // Reads a whole file. Throws tl::Error naming the file and the cause (missing, unreadable,
 // a folder, not a regular file, larger than maxBytes). Pipes, devices and sockets are refused
 // before they are read, so that none can block or feed endless bytes.
-Bytes ReadFileBytes(const std::string& path, std::uint64_t maxBytes = kMaxInputFileBytes);
+Bytes ReadFileBytes(const std::string& path, std::uint64_t maxBytes = kMaxInputFileBytes,
+                    PathCheck check = PathCheck::BeforeOpening);
 
 // A regular file open for reading at any offset, refused as ReadFileBytes refuses what is not
 // one; for readers that need only parts of a large file.
 class ReadOnlyFile {
 public:
-    explicit ReadOnlyFile(const std::string& path);
+    explicit ReadOnlyFile(const std::string& path, PathCheck check = PathCheck::BeforeOpening);
     ~ReadOnlyFile();
     ReadOnlyFile(const ReadOnlyFile&) = delete;
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;

@@ -64,6 +64,26 @@ TEST(ImageLoading, AnEmptyFileAndAVanishedFileAreNamed) {
     EXPECT_EQ(ErrorOf([&] { LoadImageFile(gone); }), gone + ": No such file or directory");
 }
 
+// A path the listing has just found to be a regular file is opened without a second look, so
+// one that became a pipe or a folder meanwhile must still be refused once open, without blocking.
+TEST(ImageLoading, APathListedAsAFileIsCheckedAgainOnceOpen) {
+    TempFolder folder;
+    const std::string pipe = folder / "swapped.png";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(ErrorOf([&] { LoadRegularImageFile(pipe); }), pipe + ": is a named pipe, not a file");
+
+    const std::string sub = folder / "now-a-folder.png";
+    std::filesystem::create_directory(sub);
+    EXPECT_EQ(ErrorOf([&] { LoadRegularImageFile(sub); }), sub + ": is a folder, not a file");
+
+    const std::string gone = folder / "gone.png";
+    EXPECT_EQ(ErrorOf([&] { LoadRegularImageFile(gone); }), gone + ": No such file or directory");
+
+    const RgbaImage image = LoadRegularImageFile(kGood + "png_rgba8.png");
+    EXPECT_GT(image.width(), 0);
+    EXPECT_EQ(image, LoadImageFile(kGood + "png_rgba8.png"));
+}
+
 class ProjectOpenFault : public ::testing::Test {
 protected:
     void SetUp() override {
