@@ -1,9 +1,10 @@
 #include "codecs/png_row_filter.h"
 
+#include <atomic>
 #include <cstdlib>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace tl {
@@ -71,39 +72,145 @@ inline __m128i Paeth16(__m128i a, __m128i b, __m128i c) {
     return _mm_or_si128(_mm_and_si128(takeA, a), _mm_andnot_si128(takeA, bOrC));
 }
 
-template <int Bpp>
-void SumFilters(const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, unsigned sums[5]) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i one = _mm_set1_epi8(1);
-    __m128i none = zero, sub = zero, up = zero, avg = zero, paeth = zero;
-    std::size_t i = Bpp;
-    for (; i + 16 <= n; i += 16) {
+// The five sums in 64-bit halves, added to sums at the end.
+struct FilterSums16 {
+    __m128i none = _mm_setzero_si128(), sub = none, up = none, avg = none, paeth = none;
+
+    // Adds positions [i, i + 16) whose lanes are set in keep.
+    template <int Bpp>
+    void add(const std::uint8_t* cur, const std::uint8_t* prev, std::size_t i, __m128i keep) {
+        const __m128i zero = _mm_setzero_si128();
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + i));
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cur + i - Bpp));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i));
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i - Bpp));
         // (a + b) >> 1: the rounded-up average less the bit that rounding added.
-        const __m128i mean = _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), one));
+        const __m128i mean =
+            _mm_sub_epi8(_mm_avg_epu8(a, b), _mm_and_si128(_mm_xor_si128(a, b), _mm_set1_epi8(1)));
         const __m128i predictedLow =
             Paeth16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), _mm_unpacklo_epi8(c, zero));
         const __m128i predictedHigh =
             Paeth16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), _mm_unpackhi_epi8(c, zero));
         const __m128i predicted = _mm_packus_epi16(predictedLow, predictedHigh);
-        none = _mm_add_epi64(none, _mm_sad_epu8(Magnitudes(x), zero));
-        sub = _mm_add_epi64(sub, _mm_sad_epu8(Magnitudes(_mm_sub_epi8(x, a)), zero));
-        up = _mm_add_epi64(up, _mm_sad_epu8(Magnitudes(_mm_sub_epi8(x, b)), zero));
-        avg = _mm_add_epi64(avg, _mm_sad_epu8(Magnitudes(_mm_sub_epi8(x, mean)), zero));
-        paeth = _mm_add_epi64(paeth, _mm_sad_epu8(Magnitudes(_mm_sub_epi8(x, predicted)), zero));
+        const auto sum = [&](__m128i v) { return _mm_sad_epu8(_mm_and_si128(Magnitudes(v), keep), zero); };
+        none = _mm_add_epi64(none, sum(x));
+        sub = _mm_add_epi64(sub, sum(_mm_sub_epi8(x, a)));
+        up = _mm_add_epi64(up, sum(_mm_sub_epi8(x, b)));
+        avg = _mm_add_epi64(avg, sum(_mm_sub_epi8(x, mean)));
+        paeth = _mm_add_epi64(paeth, sum(_mm_sub_epi8(x, predicted)));
     }
-    const auto total = [](__m128i v) {
-        return static_cast<unsigned>(_mm_cvtsi128_si32(v) + _mm_cvtsi128_si32(_mm_srli_si128(v, 8)));
-    };
-    sums[0] += total(none);
-    sums[1] += total(sub);
-    sums[2] += total(up);
-    sums[3] += total(avg);
-    sums[4] += total(paeth);
+
+    void addTo(unsigned sums[5]) const {
+        const auto total = [](__m128i v) {
+            return static_cast<unsigned>(_mm_cvtsi128_si32(v) + _mm_cvtsi128_si32(_mm_srli_si128(v, 8)));
+        };
+        sums[0] += total(none);
+        sums[1] += total(sub);
+        sums[2] += total(up);
+        sums[3] += total(avg);
+        sums[4] += total(paeth);
+    }
+};
+
+// Positions [i, n) with fewer than 16 left: the last 16 positions, with those already summed
+// masked off, so that a short row (an icon's 128 bytes) has no scalar tail.
+template <int Bpp, typename Sums>
+std::size_t AddTail(Sums& sums16, const std::uint8_t* cur, const std::uint8_t* prev, std::size_t i,
+                    std::size_t n) {
+    static constexpr std::uint8_t kLastLanes[32] = {
+        0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    if (i == n || n < 16 + Bpp) return i;
+    const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLastLanes + (n - i)));
+    sums16.template add<Bpp>(cur, prev, n - 16, keep);
+    return n;
+}
+
+template <int Bpp>
+void SumFiltersSse2(const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, unsigned sums[5]) {
+    FilterSums16 sums16;
+    const __m128i all = _mm_set1_epi8(-1);
+    std::size_t i = Bpp;
+    for (; i + 16 <= n; i += 16) sums16.add<Bpp>(cur, prev, i, all);
+    i = AddTail<Bpp>(sums16, cur, prev, i, n);
+    sums16.addTo(sums);
     SumFiltersScalar<Bpp>(cur, prev, i, n, sums);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TL_HAVE_AVX2_SUMS 1
+// The same 32 positions at a time, where the processor has AVX2. Unpacking and packing work
+// within each 128-bit half, so the predictor's bytes come back in their places.
+#define TL_AVX2 __attribute__((target("avx2")))
+
+TL_AVX2 inline __m256i Magnitudes(__m256i v) {
+    return _mm256_min_epu8(v, _mm256_sub_epi8(_mm256_setzero_si256(), v));
+}
+
+TL_AVX2 inline __m256i Paeth16(__m256i a, __m256i b, __m256i c) {
+    const __m256i pa = _mm256_abs_epi16(_mm256_sub_epi16(b, c));
+    const __m256i pb = _mm256_abs_epi16(_mm256_sub_epi16(a, c));
+    const __m256i pc = _mm256_abs_epi16(_mm256_add_epi16(_mm256_sub_epi16(b, c), _mm256_sub_epi16(a, c)));
+    const __m256i notA = _mm256_or_si256(_mm256_cmpgt_epi16(pa, pb), _mm256_cmpgt_epi16(pa, pc));
+    const __m256i takeC = _mm256_cmpgt_epi16(pb, pc);  // set where c wins over b
+    const __m256i bOrC = _mm256_blendv_epi8(b, c, takeC);
+    return _mm256_blendv_epi8(a, bOrC, notA);
+}
+
+// The four 64-bit sums of a SAD, added up.
+TL_AVX2 inline unsigned Total(__m256i v) {
+    const __m128i halves = _mm_add_epi64(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+    return static_cast<unsigned>(_mm_cvtsi128_si32(halves) + _mm_cvtsi128_si32(_mm_srli_si128(halves, 8)));
+}
+
+template <int Bpp>
+TL_AVX2 void SumFiltersAvx2(const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n,
+                            unsigned sums[5]) {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i none = zero, sub = zero, up = zero, avg = zero, paeth = zero;
+    std::size_t i = Bpp;
+    for (; i + 32 <= n; i += 32) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cur + i));
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(cur + i - Bpp));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(prev + i));
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(prev + i - Bpp));
+        const __m256i mean = _mm256_sub_epi8(_mm256_avg_epu8(a, b),
+                                             _mm256_and_si256(_mm256_xor_si256(a, b), _mm256_set1_epi8(1)));
+        const __m256i predictedLow = Paeth16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero),
+                                             _mm256_unpacklo_epi8(c, zero));
+        const __m256i predictedHigh = Paeth16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero),
+                                              _mm256_unpackhi_epi8(c, zero));
+        const __m256i predicted = _mm256_packus_epi16(predictedLow, predictedHigh);
+        none = _mm256_add_epi64(none, _mm256_sad_epu8(Magnitudes(x), zero));
+        sub = _mm256_add_epi64(sub, _mm256_sad_epu8(Magnitudes(_mm256_sub_epi8(x, a)), zero));
+        up = _mm256_add_epi64(up, _mm256_sad_epu8(Magnitudes(_mm256_sub_epi8(x, b)), zero));
+        avg = _mm256_add_epi64(avg, _mm256_sad_epu8(Magnitudes(_mm256_sub_epi8(x, mean)), zero));
+        paeth = _mm256_add_epi64(paeth, _mm256_sad_epu8(Magnitudes(_mm256_sub_epi8(x, predicted)), zero));
+    }
+    sums[0] += Total(none);
+    sums[1] += Total(sub);
+    sums[2] += Total(up);
+    sums[3] += Total(avg);
+    sums[4] += Total(paeth);
+    FilterSums16 sums16;
+    const __m128i all = _mm_set1_epi8(-1);
+    for (; i + 16 <= n; i += 16) sums16.add<Bpp>(cur, prev, i, all);
+    i = AddTail<Bpp>(sums16, cur, prev, i, n);
+    sums16.addTo(sums);
+    SumFiltersScalar<Bpp>(cur, prev, i, n, sums);
+}
+#endif
+
+std::atomic<bool> wideSumsAllowed{true};
+
+template <int Bpp>
+void SumFilters(const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, unsigned sums[5]) {
+#if defined(TL_HAVE_AVX2_SUMS)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && wideSumsAllowed.load(std::memory_order_relaxed))
+        return SumFiltersAvx2<Bpp>(cur, prev, n, sums);
+#endif
+    SumFiltersSse2<Bpp>(cur, prev, n, sums);
 }
 #else
 template <int Bpp>
@@ -177,6 +284,16 @@ void Filter(const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, st
 }
 
 }  // namespace
+
+bool AllowWideRowFilterSums(bool allow) {
+#if defined(TL_HAVE_AVX2_SUMS)
+    wideSumsAllowed.store(allow);
+    return allow && __builtin_cpu_supports("avx2");
+#else
+    (void)allow;
+    return false;
+#endif
+}
 
 void FilterRowAdaptive(const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, int bpp,
                        std::uint8_t* out) {

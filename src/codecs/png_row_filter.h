@@ -18,4 +18,9 @@ void FilterRowAdaptive(const std::uint8_t* cur, const std::uint8_t* prev, std::s
 void FilterRow(int filter, const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, int bpp,
                std::uint8_t* out);
 
+// The filter choice sums 32 bytes at a time where the processor has AVX2, else 16, with the
+// same result. Tests take both ways: this turns the wider one off, or back on, for the whole
+// process, and says whether it is now in use.
+bool AllowWideRowFilterSums(bool allow);
+
 }  // namespace tl

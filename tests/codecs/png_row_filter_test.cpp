@@ -43,11 +43,13 @@ std::vector<std::uint8_t> PlainAdaptiveFilter(const std::vector<std::uint8_t>& c
     return best;
 }
 
-TEST(PngRowFilter, AdaptiveFilteringMatchesThePlainHeuristic) {
+void ExpectTheSameChoicesAsThePlainHeuristic() {
     std::mt19937 random(7);
-    // Noise, smooth gradients and flat runs, at widths with and without a tail past 16 bytes.
+    // Noise, smooth gradients and flat runs, at widths with and without a tail past 16 or 32
+    // bytes.
     for (const int bpp : {1, 2, 3, 4}) {
         for (const std::size_t n : {std::size_t{1}, std::size_t{5}, std::size_t{16}, std::size_t{19},
+                                    std::size_t{20}, std::size_t{36}, std::size_t{37}, std::size_t{52},
                                     std::size_t{128}, std::size_t{131}, std::size_t{1000}}) {
             for (int kind = 0; kind < 3; ++kind) {
                 for (int round = 0; round < 20; ++round) {
@@ -71,6 +73,20 @@ TEST(PngRowFilter, AdaptiveFilteringMatchesThePlainHeuristic) {
                 }
             }
         }
+    }
+}
+
+TEST(PngRowFilter, AdaptiveFilteringMatchesThePlainHeuristic) {
+    const bool wide = AllowWideRowFilterSums(true);
+    {
+        SCOPED_TRACE(wide ? "32 bytes at a time" : "16 bytes at a time");
+        ExpectTheSameChoicesAsThePlainHeuristic();
+    }
+    if (wide) {
+        AllowWideRowFilterSums(false);
+        SCOPED_TRACE("16 bytes at a time");
+        ExpectTheSameChoicesAsThePlainHeuristic();
+        AllowWideRowFilterSums(true);
     }
 }
 
