@@ -411,8 +411,9 @@ int RunCommandLine(const std::vector<std::string>& args, const Console& console)
     } catch (const UsageError& e) {
         return ReportError(console, e.what(), kExitUsage);
     }
-    // Loading the ZIP library (and the cryptography it pulls in) takes milliseconds of work that
-    // the listing of the inputs, one core's work, leaves the other cores free for.
+    // Loading the ZIP library (and the cryptography it pulls in) takes milliseconds. Started
+    // now, it is done long before the archive is written, instead of taking a core from the
+    // sheet's encoding near the end.
     std::future<void> zipLibraryLoaded;
     try {
         const bool writes = options.command == Command::Build || options.command == Command::Pack ||
