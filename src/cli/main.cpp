@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/cli_runner.h"
+#include "core/large_pages.h"
 #include "core/safe_save.h"
 
 namespace {
@@ -22,6 +23,9 @@ void HoldBeforeCommit(int step) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A run over a thousand icons makes thousands of small allocations; on large pages they cost
+    // a few faults instead of hundreds (each a dozen microseconds on some virtual machines).
+    tl::StartHeapOnLargePages(std::size_t(6) << 20);
     tl::RemoveTemporariesOnSignals();
     if (std::getenv("TESSALOOM_TEST_HOLD_BEFORE_COMMIT")) tl::SaveGroup::SetStepHook(HoldBeforeCommit);
     const std::vector<std::string> args(argv + 1, argv + argc);

@@ -1,8 +1,11 @@
 #include "core/large_pages.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 
 namespace tl {
@@ -37,6 +40,23 @@ void* AllocateOnLargePages(std::size_t bytes) {
 
 void FreeLargePages(void* buffer, std::size_t bytes) noexcept {
     if (buffer) ::munmap(buffer, RoundedUp(bytes));
+}
+
+void StartHeapOnLargePages(std::size_t bytes) {
+#if defined(__GLIBC__) && defined(MADV_HUGEPAGE)
+    const int kept = static_cast<int>(std::min<std::size_t>(2 * bytes, 1u << 30));
+    ::mallopt(M_TRIM_THRESHOLD, kept);
+    ::mallopt(M_MMAP_THRESHOLD, kept);
+    char* block = static_cast<char*>(std::malloc(bytes));
+    if (!block) return;
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t aligned = (start + kLargePageBytes - 1) / kLargePageBytes * kLargePageBytes;
+    if (aligned < start + bytes)
+        ::madvise(reinterpret_cast<void*>(aligned), start + bytes - aligned, MADV_HUGEPAGE);
+    std::free(block);
+#else
+    (void)bytes;
+#endif
 }
 
 }  // namespace tl

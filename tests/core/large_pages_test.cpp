@@ -1,9 +1,11 @@
 #include "core/large_pages.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "codecs/scratch_buffer.h"
@@ -14,6 +16,34 @@ namespace tl {
 namespace {
 
 constexpr std::size_t kMiB = 1024 * 1024;
+
+// AddressSanitizer (GCC says so with a macro, clang with a feature) brings a heap of its own.
+#if defined(__SANITIZE_ADDRESS__)
+#define TL_HEAP_REPLACED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TL_HEAP_REPLACED 1
+#endif
+#endif
+
+// The range the heap was grown by stays in the heap, free, and the small allocations after it are
+// served from there instead of from fresh pages the heap grows onto.
+TEST(LargePages, TheHeapKeepsTheRangeItWasGrownByForSmallAllocations) {
+#if defined(TL_HEAP_REPLACED)
+    GTEST_SKIP() << "the sanitizer's allocator replaces the C library's heap";
+#else
+    constexpr std::size_t kGrownBy = std::size_t(6) << 20;
+    StartHeapOnLargePages(kGrownBy);
+    const struct mallinfo2 before = mallinfo2();
+    EXPECT_GE(before.fordblks, kGrownBy);
+    std::vector<std::unique_ptr<char[]> > held;
+    for (int i = 0; i < 2000; ++i) {
+        held.emplace_back(new char[200]);
+        std::memset(held.back().get(), i, 200);
+    }
+    EXPECT_EQ(mallinfo2().arena, before.arena);  // the heap did not grow
+#endif
+}
 
 TEST(LargePages, BuffersStartOnALargePageAndHoldEveryByteAsked) {
     for (const std::size_t bytes : {std::size_t{1}, 2 * kMiB - 1, 2 * kMiB, 2 * kMiB + 1, 5 * kMiB}) {
