@@ -114,15 +114,15 @@ struct FilterSums16 {
 
 // Positions [i, n) with fewer than 16 left: the last 16 positions, with those already summed
 // masked off, so that a short row (an icon's 128 bytes) has no scalar tail.
-template <int Bpp, typename Sums>
-std::size_t AddTail(Sums& sums16, const std::uint8_t* cur, const std::uint8_t* prev, std::size_t i,
+template <int Bpp>
+std::size_t AddTail(FilterSums16& sums16, const std::uint8_t* cur, const std::uint8_t* prev, std::size_t i,
                     std::size_t n) {
     static constexpr std::uint8_t kLastLanes[32] = {
         0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
         0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     if (i == n || n < 16 + Bpp) return i;
     const __m128i keep = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kLastLanes + (n - i)));
-    sums16.template add<Bpp>(cur, prev, n - 16, keep);
+    sums16.add<Bpp>(cur, prev, n - 16, keep);
     return n;
 }
 
