@@ -26,7 +26,7 @@ void* AllocateOnLargePages(std::size_t bytes) {
         ::mmap(nullptr, size + kLargePageBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED) throw std::bad_alloc();
     const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t aligned = (start + kLargePageBytes - 1) / kLargePageBytes * kLargePageBytes;
+    const std::uintptr_t aligned = RoundedUp(start);
     if (aligned != start) ::munmap(mapped, aligned - start);
     if (const std::size_t tail = start + kLargePageBytes - aligned)
         ::munmap(reinterpret_cast<void*>(aligned + size), tail);
@@ -50,7 +50,7 @@ void StartHeapOnLargePages(std::size_t bytes) {
     char* block = static_cast<char*>(std::malloc(bytes));
     if (!block) return;
     const auto start = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t aligned = (start + kLargePageBytes - 1) / kLargePageBytes * kLargePageBytes;
+    const std::uintptr_t aligned = RoundedUp(start);
     if (aligned < start + bytes)
         ::madvise(reinterpret_cast<void*>(aligned), start + bytes - aligned, MADV_HUGEPAGE);
     std::free(block);

@@ -22,11 +22,12 @@ namespace {
 bool OnlyPairedBreaks(std::string_view text) {
     const char* const begin = text.data();
     const char* const end = begin + text.size();
-    for (const char* at = begin; (at = static_cast<const char*>(std::memchr(at, '\n', end - at))); ++at) {
-        if (at == begin || at[-1] != '\r') return false;
-    }
+    // CRs first: a lone one (the stylesheet has one) ends the look before a pass over the LFs.
     for (const char* at = begin; (at = static_cast<const char*>(std::memchr(at, '\r', end - at))); ++at) {
         if (at + 1 == end || at[1] != '\n') return false;
+    }
+    for (const char* at = begin; (at = static_cast<const char*>(std::memchr(at, '\n', end - at))); ++at) {
+        if (at == begin || at[-1] != '\r') return false;
     }
     return true;
 }
