@@ -4,7 +4,6 @@
 #include <atomic>
 #include <exception>
 #include <filesystem>
-#include <future>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -32,7 +31,6 @@
 #include "output/sheet_template.h"
 #include "output/stylesheet.h"
 #include "output/text_size_limit.h"
-#include "output/zip_file_update.h"
 #include "packing/sheet_packing.h"
 #include "project/byte_stream.h"
 #include "project/pak_archive.h"
@@ -411,10 +409,6 @@ int RunCommandLine(const std::vector<std::string>& args, const Console& console)
     } catch (const UsageError& e) {
         return ReportError(console, e.what(), kExitUsage);
     }
-    // Loading the ZIP library (and the cryptography it pulls in) takes milliseconds. Started
-    // now, it is done long before the archive is written, instead of taking a core from the
-    // sheet's encoding near the end.
-    std::future<void> zipLibraryLoaded;
     try {
         const bool writes = options.command == Command::Build || options.command == Command::Pack ||
                             options.command == Command::Render || options.command == Command::Update;
@@ -422,8 +416,6 @@ int RunCommandLine(const std::vector<std::string>& args, const Console& console)
             // Every target is checked before any work is done.
             ResolveOutputTargets(options.outputs);
             options.outputs.zipEntryTime = SourceDateEpoch();
-            if (options.outputs.file("zip"))
-                zipLibraryLoaded = std::async(std::launch::async, LoadZipLibrary);
         }
         switch (options.command) {
             case Command::Help:

@@ -1,11 +1,11 @@
 #include "output/zip_package.h"
 
-#include <future>
 #include <utility>
 
 #include "codecs/deflate_while_produced.h"
 #include "core/error.h"
 #include "core/file_io.h"
+#include "core/parallel.h"
 #include "output/page.h"
 #include "output/stylesheet.h"
 #include "output/text_form.h"
@@ -19,15 +19,6 @@ void WriteZipPackage(const SheetDocument& document, const std::string& path, con
                      std::optional<std::int64_t> entryTime) {
     CheckStylesheetSize(document);
     CheckPageSize(document);
-    // The two texts are made and deflated on a thread of their own while the image is encoded,
-    // and the archive's library is loaded there meanwhile.
-    std::future<std::pair<DeflatedPieces, DeflatedPieces>> texts = std::async(std::launch::async, [&] {
-        const std::string css = LinesToText(GenerateCSS(document));
-        const std::string html = LinesToText(GenerateHTML(document));
-        auto deflated = std::pair(DeflateEntry(AsBytes(css)), DeflateEntry(AsBytes(html)));
-        LoadZipLibrary();
-        return deflated;
-    });
     // The image first: a palette that cannot reach its quality must leave the archive untouched.
     // Its entry is deflated while it is encoded, and the file is kept only in the pieces the
     // deflate works on.
@@ -38,8 +29,28 @@ void WriteZipPackage(const SheetDocument& document, const std::string& path, con
     } catch (const Error& error) {
         throw Error(FileMessage(path, error.what()));
     }
-    DeflatedPieces deflated = entry.finishInPieces();
-    auto [cssEntry, htmlEntry] = texts.get();
+    // What is left is shared with the pool's workers, longest first: finishing the image's
+    // entry, loading the archive library, and making and deflating the two texts. Every earlier
+    // step keeps all cores busy, so the library loaded sooner would only take one from them; and
+    // the workers' memory is in place from the decoding, where a thread of its own would fault
+    // in fresh pages for every allocation.
+    DeflatedPieces deflated, cssEntry, htmlEntry;
+    ParallelFor(4, [&](std::size_t item) {
+        switch (item) {
+            case 0:
+                deflated = entry.finishInPieces();
+                break;
+            case 1:
+                LoadZipLibrary();
+                break;
+            case 2:
+                cssEntry = DeflateEntry(AsBytes(LinesToText(GenerateCSS(document))));
+                break;
+            default:
+                htmlEntry = DeflateEntry(AsBytes(LinesToText(GenerateHTML(document))));
+                break;
+        }
+    });
     ZipFileUpdate archive(path);
     archive.setEntryTime(entryTime);
     archive.putEntry("sprites.css", std::move(cssEntry));
