@@ -18,8 +18,10 @@ void FreeLargePages(void* buffer, std::size_t bytes) noexcept;
 
 // The C library's heap, where a run's many small allocations go (names, sprites, texts, lists),
 // grows onto fresh pages one fault at a time as well. For a program that starts, works and ends,
-// this grows the heap by bytes at once, asks for that range to be backed by large pages, and
-// hands it back to the heap for the allocations that follow; memory freed at the heap's end is
+// this grows the heap by bytes at once from a large-page boundary, asks for that range to be
+// backed by large pages, and hands it back to the heap for the allocations that follow (the
+// heap's free bytes below the boundary are taken once and left untouched, so that those
+// allocations do not start there, on small pages); memory freed at the heap's end is
 // then kept up to twice that, so that the range is not given back, and blocks of up to twice
 // that come from the heap too, reused as a freed buffer is. Advice only: without large pages,
 // only the keeping changes.

@@ -5,7 +5,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "codecs/scratch_buffer.h"
@@ -26,6 +29,25 @@ constexpr std::size_t kMiB = 1024 * 1024;
 #endif
 #endif
 
+// Whether the mapping that holds address was advised to be backed by large pages ("hg" among
+// its flags in /proc/self/smaps).
+bool OnPagesAdvisedLarge(const void* address) {
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    std::ifstream maps("/proc/self/smaps");
+    bool inside = false;
+    for (std::string line; std::getline(maps, line);) {
+        std::uintptr_t begin = 0, end = 0;
+        char dash = 0;
+        std::istringstream fields(line);
+        if (fields >> std::hex >> begin >> dash >> end && dash == '-') {
+            inside = begin <= at && at < end;
+        } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+            return (line + " ").find(" hg ") != std::string::npos;
+        }
+    }
+    return false;
+}
+
 // The range the heap was grown by stays in the heap, free, and the small allocations after it are
 // served from there instead of from fresh pages the heap grows onto.
 TEST(LargePages, TheHeapKeepsTheRangeItWasGrownByForSmallAllocations) {
@@ -42,6 +64,19 @@ TEST(LargePages, TheHeapKeepsTheRangeItWasGrownByForSmallAllocations) {
         std::memset(held.back().get(), i, 200);
     }
     EXPECT_EQ(mallinfo2().arena, before.arena);  // the heap did not grow
+#endif
+}
+
+// The heap's lowest free bytes, which it hands out first, lie below a large-page boundary; the
+// allocations after the start must not land there.
+TEST(LargePages, TheFirstAllocationsAfterTheStartLieOnLargePages) {
+#if defined(TL_HEAP_REPLACED)
+    GTEST_SKIP() << "the sanitizer's allocator replaces the C library's heap";
+#else
+    StartHeapOnLargePages(std::size_t(6) << 20);
+    // Larger than any block freed so far in this process, so it comes from the heap's free end.
+    const std::unique_ptr<char[]> first(new char[64 * 1024]);
+    EXPECT_TRUE(OnPagesAdvisedLarge(first.get()));
 #endif
 }
 
