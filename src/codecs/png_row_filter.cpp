@@ -126,11 +126,13 @@ std::size_t AddTail(FilterSums16& sums16, const std::uint8_t* cur, const std::ui
     return n;
 }
 
+// Positions [i, n): 16 at a time, then the masked tail, then one by one what a row too short
+// for a vector leaves.
 template <int Bpp>
-void SumFiltersSse2(const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, unsigned sums[5]) {
+void SumFilters16From(const std::uint8_t* cur, const std::uint8_t* prev, std::size_t i, std::size_t n,
+                      unsigned sums[5]) {
     FilterSums16 sums16;
     const __m128i all = _mm_set1_epi8(-1);
-    std::size_t i = Bpp;
     for (; i + 16 <= n; i += 16) sums16.add<Bpp>(cur, prev, i, all);
     i = AddTail<Bpp>(sums16, cur, prev, i, n);
     sums16.addTo(sums);
@@ -192,12 +194,7 @@ TL_AVX2 void SumFiltersAvx2(const std::uint8_t* cur, const std::uint8_t* prev, s
     sums[2] += Total(up);
     sums[3] += Total(avg);
     sums[4] += Total(paeth);
-    FilterSums16 sums16;
-    const __m128i all = _mm_set1_epi8(-1);
-    for (; i + 16 <= n; i += 16) sums16.add<Bpp>(cur, prev, i, all);
-    i = AddTail<Bpp>(sums16, cur, prev, i, n);
-    sums16.addTo(sums);
-    SumFiltersScalar<Bpp>(cur, prev, i, n, sums);
+    SumFilters16From<Bpp>(cur, prev, i, n, sums);
 }
 #endif
 
@@ -210,7 +207,7 @@ void SumFilters(const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n
     if (avx2 && wideSumsAllowed.load(std::memory_order_relaxed))
         return SumFiltersAvx2<Bpp>(cur, prev, n, sums);
 #endif
-    SumFiltersSse2<Bpp>(cur, prev, n, sums);
+    SumFilters16From<Bpp>(cur, prev, Bpp, n, sums);
 }
 #else
 template <int Bpp>
