@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "codecs/image_decoder.h"
-#include "document/add_sprites.h"
-#include "document/sheet_document.h"
+#include "imageio/image_decoder.h"
+#include "model/add_sprites.h"
+#include "model/sheet_document.h"
 
 namespace {
 

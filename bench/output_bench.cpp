@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
-#include "codecs/png_encoder.h"
-#include "document/sheet_document.h"
-#include "output/sheet_export.h"
-#include "output/zip_package.h"
+#include "export/sheet_export.h"
+#include "export/zip_package.h"
+#include "imageio/png_encoder.h"
+#include "model/sheet_document.h"
 #include "render/compose.h"
 #include "render/composed_rows.h"
 

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "codecs/image_decoder.h"
-#include "codecs/png_encoder.h"
-#include "core/parallel.h"
-#include "packing/max_rects_bin.h"
-#include "packing/packer.h"
+#include "imageio/image_decoder.h"
+#include "imageio/png_encoder.h"
+#include "model/max_rects_bin.h"
+#include "model/packer.h"
+#include "platform/parallel.h"
 
 #ifdef TL_HAVE_STB_RECT_PACK
 #define STB_RECT_PACK_IMPLEMENTATION

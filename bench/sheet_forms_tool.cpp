@@ -12,11 +12,11 @@
 #include <exception>
 #include <string>
 
-#include "codecs/image_decoder.h"
-#include "codecs/palette_quantizer.h"
-#include "codecs/png_optimizer.h"
-#include "codecs/webp_encoder.h"
-#include "core/file_io.h"
+#include "imageio/image_decoder.h"
+#include "imageio/palette_quantizer.h"
+#include "imageio/png_optimizer.h"
+#include "imageio/webp_encoder.h"
+#include "platform/file_io.h"
 
 int main(int argc, char** argv) {
     using namespace tl;

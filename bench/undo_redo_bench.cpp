@@ -7,8 +7,8 @@
 #include <memory>
 #include <random>
 
-#include "document/edit_history.h"
-#include "document/sheet_edits.h"
+#include "model/edit_history.h"
+#include "model/sheet_edits.h"
 #include "render/sheet_view.h"
 
 namespace tl {

@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "app/sprites_form.h"
-#include "dialogs/user_interaction.h"
+#include "editor/user_interaction.h"
+#include "gui/sprites_form.h"
 
 extern char** environ;
 

@@ -9,15 +9,15 @@
 #include <string>
 #include <string_view>
 
-#include "codecs/image_decoder.h"
-#include "core/error.h"
-#include "core/file_io.h"
-#include "output/gzip_stylesheet.h"
-#include "output/sheet_template.h"
-#include "output/zip_package.h"
-#include "project/pak_archive.h"
+#include "archive/pak_archive.h"
+#include "archive/simple_xml.h"
+#include "base/error.h"
+#include "export/gzip_stylesheet.h"
+#include "export/zip_package.h"
+#include "generate/sheet_template.h"
+#include "imageio/image_decoder.h"
+#include "platform/file_io.h"
 #include "project/project_file.h"
-#include "project/simple_xml.h"
 
 namespace tl::fuzz {
 

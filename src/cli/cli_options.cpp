@@ -5,10 +5,10 @@
 #include <string_view>
 #include <utility>
 
+#include "base/error.h"
 #include "cli/output_kinds.h"
-#include "core/error.h"
-#include "core/file_io.h"
-#include "core/safe_save.h"
+#include "platform/file_io.h"
+#include "platform/safe_save.h"
 
 #ifndef TESSALOOM_VERSION
 #define TESSALOOM_VERSION "unknown"

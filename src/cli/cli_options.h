@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/rgba_image.h"
 #include "cli/pipeline_options.h"
 #include "cli/stylesheet_arguments.h"
-#include "core/rgba_image.h"
-#include "output/sheet_image_form.h"
-#include "packing/pack_options.h"
+#include "export/sheet_image_form.h"
+#include "model/pack_options.h"
 
 namespace tl::cli {
 

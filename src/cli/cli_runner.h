@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "cli/cli_options.h"
-#include "document/sheet_document.h"
+#include "model/sheet_document.h"
 
 namespace tl::cli {
 

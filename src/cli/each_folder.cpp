@@ -4,10 +4,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/error.h"
 #include "cli/image_inputs.h"
-#include "core/error.h"
-#include "core/safe_save.h"
-#include "packing/natural_order.h"
+#include "model/natural_order.h"
+#include "platform/safe_save.h"
 
 namespace tl::cli {
 namespace {

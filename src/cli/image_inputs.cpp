@@ -10,11 +10,11 @@
 #include <iterator>
 #include <system_error>
 
-#include "codecs/image_decoder.h"
-#include "core/error.h"
-#include "core/file_io.h"
-#include "core/parallel.h"
-#include "packing/natural_order.h"
+#include "base/error.h"
+#include "imageio/image_decoder.h"
+#include "model/natural_order.h"
+#include "platform/file_io.h"
+#include "platform/parallel.h"
 
 namespace tl::cli {
 namespace {

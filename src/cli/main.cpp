@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cli/cli_runner.h"
-#include "core/large_pages.h"
-#include "core/safe_save.h"
+#include "platform/large_pages.h"
+#include "platform/safe_save.h"
 
 namespace {
 

@@ -3,16 +3,16 @@
 #include <algorithm>
 #include <array>
 
-#include "codecs/webp_encoder.h"
-#include "core/safe_save.h"
-#include "output/data_files.h"
-#include "output/gzip_stylesheet.h"
-#include "output/image_address.h"
-#include "output/page.h"
-#include "output/sheet_export.h"
-#include "output/stylesheet.h"
-#include "output/text_form.h"
-#include "output/zip_package.h"
+#include "export/gzip_stylesheet.h"
+#include "export/sheet_export.h"
+#include "export/zip_package.h"
+#include "generate/data_files.h"
+#include "generate/image_address.h"
+#include "generate/page.h"
+#include "generate/stylesheet.h"
+#include "generate/text_form.h"
+#include "imageio/webp_encoder.h"
+#include "platform/safe_save.h"
 #include "project/project_file.h"
 
 namespace tl::cli {

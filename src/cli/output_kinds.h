@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "cli/cli_options.h"
-#include "document/sheet_document.h"
-#include "output/sheet_model.h"
-#include "output/styled_package.h"
+#include "export/styled_package.h"
+#include "generate/sheet_model.h"
+#include "model/sheet_document.h"
 
 namespace tl::cli {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <optional>
 
-#include "core/error.h"
-#include "core/file_io.h"
-#include "project/pak_archive.h"
+#include "archive/pak_archive.h"
+#include "base/error.h"
+#include "platform/file_io.h"
 
 namespace tl::cli {
 namespace {

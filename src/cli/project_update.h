@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "document/add_sprites.h"
-#include "document/sheet_document.h"
+#include "model/add_sprites.h"
+#include "model/sheet_document.h"
 
 namespace tl::cli {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "document/sheet_document.h"
+#include "model/sheet_document.h"
 
 namespace tl::cli {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "document/stylesheet_settings.h"
+#include "model/stylesheet_settings.h"
 
 namespace tl::cli {
 

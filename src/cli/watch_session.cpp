@@ -11,15 +11,15 @@
 #include <set>
 #include <sstream>
 
+#include "base/error.h"
+#include "base/pixel_budget.h"
 #include "cli/image_inputs.h"
-#include "codecs/deflate_block_cache.h"
-#include "codecs/image_decoder.h"
-#include "core/error.h"
-#include "core/file_watcher.h"
-#include "core/parallel.h"
-#include "core/pixel_budget.h"
-#include "core/safe_save.h"
-#include "document/add_sprites.h"
+#include "compress/deflate_block_cache.h"
+#include "imageio/image_decoder.h"
+#include "model/add_sprites.h"
+#include "platform/file_watcher.h"
+#include "platform/parallel.h"
+#include "platform/safe_save.h"
 
 namespace tl::cli {
 namespace {

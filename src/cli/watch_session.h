@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/rgba_image.h"
 #include "cli/cli_options.h"
 #include "cli/cli_runner.h"
-#include "core/rgba_image.h"
 
 namespace tl::cli {
 

@@ -1,6 +1,6 @@
 #include "project/project_document.h"
 
-#include "core/error.h"
+#include "base/error.h"
 #include "project/stylesheet_element.h"
 
 namespace tl {

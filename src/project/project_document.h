@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "document/sheet_document.h"
-#include "project/simple_xml.h"
+#include "archive/simple_xml.h"
+#include "model/sheet_document.h"
 
 namespace tl {
 

@@ -4,16 +4,16 @@
 #include <memory>
 #include <unordered_map>
 
-#include "codecs/image_decoder.h"
-#include "codecs/png_encoder.h"
-#include "core/error.h"
-#include "core/file_io.h"
-#include "core/parallel.h"
-#include "core/pixel_budget.h"
-#include "core/safe_save.h"
-#include "project/byte_stream.h"
+#include "archive/byte_stream.h"
+#include "archive/simple_xml.h"
+#include "base/error.h"
+#include "base/pixel_budget.h"
+#include "imageio/image_decoder.h"
+#include "imageio/png_encoder.h"
+#include "platform/file_io.h"
+#include "platform/parallel.h"
+#include "platform/safe_save.h"
 #include "project/project_document.h"
-#include "project/simple_xml.h"
 
 namespace tl {
 namespace {

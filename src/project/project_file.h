@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "core/bytes.h"
-#include "document/sheet_document.h"
-#include "project/pak_archive.h"
+#include "archive/pak_archive.h"
+#include "base/bytes.h"
+#include "model/sheet_document.h"
 
 namespace tl {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "document/stylesheet_settings.h"
-#include "project/simple_xml.h"
+#include "archive/simple_xml.h"
+#include "model/stylesheet_settings.h"
 
 namespace tl {
 

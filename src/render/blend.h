@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/rgba_image.h"
+#include "base/rgba_image.h"
 
 namespace tl {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/rgba_image.h"
+#include "base/rgba_image.h"
 #include "render/pixel_rect.h"
 
 namespace tl {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/rgba_image.h"
-#include "document/sheet_document.h"
+#include "base/rgba_image.h"
+#include "model/sheet_document.h"
 
 namespace tl {
 

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "core/parallel.h"
+#include "platform/parallel.h"
 #include "render/blend.h"
 #include "render/repeated_sprites.h"
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/pixel_rows.h"
-#include "document/sheet_document.h"
+#include "base/pixel_rows.h"
+#include "model/sheet_document.h"
 #include "render/pixel_rect.h"
 
 namespace tl {

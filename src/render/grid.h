@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/rgba_image.h"
+#include "base/rgba_image.h"
 #include "render/pixel_rect.h"
 
 namespace tl {

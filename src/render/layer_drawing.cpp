@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/parallel.h"
+#include "platform/parallel.h"
 #include "render/blend.h"
 #include "render/repeated_sprites.h"
 

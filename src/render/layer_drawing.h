@@ -4,8 +4,8 @@
 #include <functional>
 #include <vector>
 
-#include "core/rgba_image.h"
-#include "document/sheet_document.h"
+#include "base/rgba_image.h"
+#include "model/sheet_document.h"
 #include "render/pixel_rect.h"
 
 namespace tl {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "document/sheet_document.h"
+#include "model/sheet_document.h"
 
 namespace tl {
 

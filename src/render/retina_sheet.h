@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "core/rgba_image.h"
-#include "document/sheet_document.h"
+#include "base/rgba_image.h"
+#include "model/sheet_document.h"
 
 namespace tl {
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <vector>
 
-#include "core/rgba_image.h"
-#include "document/sheet_document.h"
+#include "base/rgba_image.h"
+#include "model/sheet_document.h"
 #include "render/grid.h"
 #include "render/pixel_rect.h"
 #include "render/view_background.h"

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "core/rgba_image.h"
+#include "base/rgba_image.h"
 #include "render/pixel_rect.h"
 
 namespace tl {

@@ -20,13 +20,13 @@
 #include <string>
 #include <vector>
 
-#include "codecs/image_decoder.h"
-#include "codecs/png_encoder.h"
-#include "core/error.h"
-#include "core/file_io.h"
-#include "document/add_sprites.h"
-#include "document/sheet_document.h"
-#include "output/zip_package.h"
+#include "base/error.h"
+#include "export/zip_package.h"
+#include "imageio/image_decoder.h"
+#include "imageio/png_encoder.h"
+#include "model/add_sprites.h"
+#include "model/sheet_document.h"
+#include "platform/file_io.h"
 #include "project/project_file.h"
 
 namespace fs = std::filesystem;

@@ -20,14 +20,14 @@
 #include <string>
 #include <vector>
 
-#include "codecs/image_decoder.h"
-#include "codecs/png_encoder.h"
-#include "core/file_io.h"
-#include "document/add_sprites.h"
-#include "output/page.h"
-#include "output/sheet_export.h"
-#include "output/stylesheet.h"
-#include "output/text_form.h"
+#include "export/sheet_export.h"
+#include "generate/page.h"
+#include "generate/stylesheet.h"
+#include "generate/text_form.h"
+#include "imageio/image_decoder.h"
+#include "imageio/png_encoder.h"
+#include "model/add_sprites.h"
+#include "platform/file_io.h"
 #include "project/project_file.h"
 #include "render/compose.h"
 

@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "codecs/image_decoder.h"
-#include "codecs/png_encoder.h"
-#include "core/file_io.h"
+#include "imageio/image_decoder.h"
+#include "imageio/png_encoder.h"
+#include "platform/file_io.h"
 #include "project/project_file.h"
 
 namespace tl {

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "codecs/image_decoder.h"
-#include "codecs/png_encoder.h"
-#include "core/file_io.h"
-#include "core/safe_save.h"
+#include "imageio/image_decoder.h"
+#include "imageio/png_encoder.h"
+#include "platform/file_io.h"
+#include "platform/safe_save.h"
 #include "project/project_file.h"
 
 namespace tl {

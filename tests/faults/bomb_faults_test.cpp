@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "archive/byte_stream.h"
+#include "archive/gzip_members.h"
+#include "export/gzip_stylesheet.h"
+#include "export/zip_package.h"
 #include "faults/deflate_builder.h"
 #include "faults/fault_support.h"
-#include "output/gzip_members.h"
-#include "output/gzip_stylesheet.h"
-#include "output/zip_package.h"
-#include "project/byte_stream.h"
 #include "project/project_file.h"
 
 // Files whose headers promise far more than they hold, or whose compressed contents inflate far

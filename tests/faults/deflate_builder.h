@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <stdexcept>
 
-#include "core/bytes.h"
+#include "base/bytes.h"
 
 namespace tl::faults {
 

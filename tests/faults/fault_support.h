@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "core/bytes.h"
-#include "core/error.h"
-#include "document/sheet_document.h"
+#include "base/bytes.h"
+#include "base/error.h"
+#include "model/sheet_document.h"
 
 namespace tl::faults {
 

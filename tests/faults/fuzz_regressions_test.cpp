@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "../../fuzz/fuzz_entries.h"
-#include "core/file_io.h"
 #include "faults/fault_support.h"
+#include "platform/file_io.h"
 
 // Every input a fuzz target once failed on (a crash, a sanitizer report, a run that took far too
 // long or too much memory) is kept in tests/data/regressions/<target>/ and goes again through

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "codecs/image_decoder.h"
-#include "core/file_io.h"
+#include "archive/byte_stream.h"
+#include "archive/pak_archive.h"
 #include "faults/fault_support.h"
-#include "project/byte_stream.h"
-#include "project/pak_archive.h"
+#include "imageio/image_decoder.h"
+#include "platform/file_io.h"
 #include "project/project_file.h"
 
 // Files that end early, vanish, or change between being opened and being read: loading an image

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "cli/cli_runner.h"
-#include "core/safe_save.h"
+#include "export/zip_package.h"
 #include "faults/fault_support.h"
-#include "output/zip_package.h"
+#include "platform/safe_save.h"
 
 // What a save finds where its target should be (links, pipes, devices, other users' files,
 // set-ID files), and what a commit of several files leaves when one of its steps fails or the

@@ -3,15 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "archive/byte_stream.h"
 #include "cli/cli_runner.h"
-#include "core/file_io.h"
+#include "export/gzip_stylesheet.h"
+#include "export/sheet_export.h"
+#include "export/zip_package.h"
 #include "faults/fault_support.h"
-#include "output/gzip_stylesheet.h"
-#include "output/sheet_export.h"
-#include "output/stylesheet.h"
-#include "output/text_form.h"
-#include "output/zip_package.h"
-#include "project/byte_stream.h"
+#include "generate/stylesheet.h"
+#include "generate/text_form.h"
+#include "platform/file_io.h"
 #include "project/project_file.h"
 
 // Every writer of the program against a disk that fills up and folders that refuse new files:

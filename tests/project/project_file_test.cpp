@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "codecs/png_encoder.h"
-#include "core/error.h"
-#include "document/sheet_document.h"
-#include "project/pak_archive.h"
+#include "archive/pak_archive.h"
+#include "base/error.h"
+#include "imageio/png_encoder.h"
+#include "model/sheet_document.h"
 #include "project_test_support.h"
 
 namespace tl {

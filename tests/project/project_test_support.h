@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "core/bytes.h"
+#include "base/bytes.h"
 
 namespace tl::testing {
 

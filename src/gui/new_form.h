@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QDialog>
+
+#include "model/sheet_settings.h"
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+namespace tl {
+
+// The "Project Properties" dialog of New and of Project Properties. Created once: its fields
+// keep the user's last entries between openings, apart from what the commands write into it.
+// Nothing it shows reaches the document before OK.
+class TNewBox : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TNewBox(QWidget* parent = nullptr);
+
+    QSpinBox* PW;           // sheet width, 8 to 2048
+    QSpinBox* PH;           // sheet height, 8 to 2048
+    QSpinBox* iPad;         // padding, -12 to 200
+    QLineEdit* ECode;       // extra code for every sprite's rule
+    QLineEdit* SpriteEdit;  // class prefix
+    QCheckBox* Verticall;   // tiling direction
+    QPushButton* OKBtn1;
+    QPushButton* CancelBtn;
+    QPushButton* GridBtn;
+
+    // What the fields hold.
+    SheetProperties Choice() const;
+    void ShowSize(SheetSize size);
+    void ShowSettings(const SheetSettings& settings);
+
+signals:
+    // The "Configure Grid" button.
+    void gridRequested();
+
+private:
+    void GridBtnClick();
+    void OKBtn1Click();
+    void CancelBtnClick();
+};
+
+}  // namespace tl
