@@ -16,6 +16,7 @@
 #include "export/zip_package.h"
 #include "generate/sheet_template.h"
 #include "imageio/image_decoder.h"
+#include "imageio/input_formats.h"
 #include "platform/file_io.h"
 #include "project/project_file.h"
 
@@ -89,17 +90,19 @@ inline void SheetTemplateEntry(ByteView bytes) {
 // The entry of a target by its name ("decode_png_fuzzer", ...); scratchFolder holds the files
 // of the targets that update one. False for an unknown target.
 inline bool RunTargetEntry(std::string_view target, ByteView bytes, const std::string& scratchFolder) {
-    if (target == "decode_bmp_fuzzer")
-        DecodeImageEntry(bytes, "fuzz.bmp");
-    else if (target == "decode_gif_fuzzer")
-        DecodeImageEntry(bytes, "fuzz.gif");
-    else if (target == "decode_jpeg_fuzzer")
-        DecodeImageEntry(bytes, "fuzz.jpeg");
-    else if (target == "decode_png_fuzzer")
-        DecodeImageEntry(bytes, "fuzz.png");
-    else if (target == "decode_tiff_fuzzer")
-        DecodeImageEntry(bytes, "fuzz.tiff");
-    else if (target == "pak_archive_fuzzer")
+    // One decode target per input format, decode_KEY_fuzzer, seeded with that format's files.
+    constexpr std::string_view kDecode = "decode_", kFuzzer = "_fuzzer";
+    if (target.starts_with(kDecode) && target.ends_with(kFuzzer)) {
+        const std::string_view key =
+            target.substr(kDecode.size(), target.size() - kDecode.size() - kFuzzer.size());
+        for (const InputFormat& format : InputFormats()) {
+            if (InputFormatKey(format) == key) {
+                DecodeImageEntry(bytes, "fuzz." + std::string(key));
+                return true;
+            }
+        }
+    }
+    if (target == "pak_archive_fuzzer")
         PakArchiveEntry(bytes);
     else if (target == "project_open_fuzzer")
         ProjectOpenEntry(bytes);

@@ -9,11 +9,14 @@ out=fuzz/corpus
 rm -rf "$out"
 mkdir -p "$out"
 
-for fmt in bmp png jpeg tiff gif; do
+# One decode target per input format, each seeded with the good fixtures of its format.
+for target in fuzz/decode_*_fuzzer.cpp; do
+  fmt=$(basename "$target" .cpp)
+  fmt=${fmt#decode_}
+  fmt=${fmt%_fuzzer}
   dir="$out/decode_${fmt}_fuzzer"
   mkdir -p "$dir"
-  prefix=$fmt
-  for f in tests/data/images/good/${prefix}_*; do
+  for f in tests/data/images/good/${fmt}_*; do
     case "$f" in *.pam) continue ;; esac
     cp "$f" "$dir/"
   done

@@ -8,10 +8,11 @@
 #include <array>
 #include <filesystem>
 #include <iterator>
+#include <string_view>
 #include <system_error>
 
 #include "base/error.h"
-#include "imageio/image_decoder.h"
+#include "imageio/input_formats.h"
 #include "model/natural_order.h"
 #include "platform/file_io.h"
 #include "platform/parallel.h"
@@ -21,19 +22,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Enough bytes for every signature the decoders know.
-constexpr std::size_t kSignatureBytes = 16;
 // A list longer than this is not a list of images.
 constexpr std::uint64_t kMaxListBytes = 64ULL << 20;
 
 bool StartsLikeAnImage(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
-    std::array<std::uint8_t, kSignatureBytes> head{};
+    std::array<std::uint8_t, kInputSignatureBytes> head{};
     const ssize_t got = ::read(fd, head.data(), head.size());
     ::close(fd);
     if (got <= 0) return false;
-    return SniffImageFormat(ByteView(head.data(), static_cast<std::size_t>(got))) != ImageFormat::Unknown;
+    return RecogniseInputFormat(ByteView(head.data(), static_cast<std::size_t>(got))) != nullptr;
 }
 
 enum class PathKind : char { Folder, RegularFile, Other };
@@ -96,7 +95,35 @@ std::string ReadList(const std::string& filesFrom, std::istream& standardInput) 
     return text;
 }
 
+// Greedy wrapping of words into lines of at most kHelpWidth columns, the first indented by two
+// spaces and the others to the column where the help's texts start.
+std::string WrapHelpEntry(const std::string& text) {
+    constexpr std::size_t kHelpWidth = 80, kTextColumn = 20;
+    std::string wrapped, line = "  ";
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view word(text.data() + start, end - start);
+        if (line.size() > kTextColumn && line.size() + 1 + word.size() > kHelpWidth) {
+            wrapped += line + "\n";
+            line.assign(kTextColumn, ' ');
+        } else if (line.back() != ' ') {
+            line += ' ';
+        }
+        line += word;
+        start = end + 1;
+    }
+    return wrapped + line + "\n";
+}
+
 }  // namespace
+
+std::string FolderInputHelp() {
+    return WrapHelpEntry("IMAGE can be a folder: its " + InputFormatNames("and") +
+                         " files (known by their content, not their names; hidden files skipped) in "
+                         "natural name order (icon2 before icon10)");
+}
 
 std::vector<std::string> ImageFilesInFolder(const std::string& folder) {
     std::vector<std::pair<std::string, fs::path>> found;
@@ -113,7 +140,7 @@ std::vector<std::string> ImageFilesInFolder(const std::string& folder) {
         if (StartsLikeAnImage(path)) found.emplace_back(std::move(name), path);
     }
     if (found.empty())
-        throw Error(FileMessage(folder, "the folder holds no BMP, PNG, JPEG, TIFF or GIF image"));
+        throw Error(FileMessage(folder, "the folder holds no " + InputFormatNames("or") + " image"));
     std::sort(found.begin(), found.end(),
               [](const auto& a, const auto& b) { return NaturalLess(a.first, b.first); });
     std::vector<std::string> paths;

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "cli/cli_options.h"
+#include "cli/image_inputs.h"
 #include "cli/output_kinds.h"
 
 namespace tl::cli {
@@ -180,11 +181,8 @@ void CheckPipelineOptions(CliOptions& options, const std::set<std::string_view>&
 }
 
 std::string PipelineOptionsHelp() {
-    return R"(Input lists (build and update):
-  IMAGE can be a folder: its BMP, PNG, JPEG, TIFF and GIF files (known by their
-                    content, not their names; hidden files skipped) in natural
-                    name order (icon2 before icon10)
-  --files-from FILE read more images from FILE, one path per line ("-" reads
+    return "Input lists (build and update):\n" + FolderInputHelp() +
+           R"(  --files-from FILE read more images from FILE, one path per line ("-" reads
                     standard input); empty lines are skipped
 
 Several sheets (build):

@@ -10,6 +10,7 @@
 #include "export/zip_package.h"
 #include "gui/app_settings.h"
 #include "imageio/image_decoder.h"
+#include "imageio/input_formats.h"
 #include "model/add_sprites.h"
 #include "model/arrange_edit.h"
 #include "model/stylesheet_edit.h"
@@ -20,14 +21,6 @@
 
 namespace tl {
 namespace {
-
-constexpr const char* kPictureFilter =
-    "All Supported Graphics|*.bmp;*.png;*.jpg;*.jpeg;*.jpe;*.jfif;*.tif;*.tiff;*.gif|"
-    "Bitmaps (*.bmp)|*.bmp|"
-    "Portable Network Graphic (*.png)|*.png|"
-    "Joint Picture Expert Group (*.jpg;*.jpeg;*.jpe;*.jfif)|*.jpg;*.jpeg;*.jpe;*.jfif|"
-    "Tagged Image File Format (*.tif;*.tiff)|*.tif;*.tiff|"
-    "Graphics Interchange Format (*.gif)|*.gif";
 
 constexpr int kDialogSizeMin = 8;
 
@@ -221,7 +214,7 @@ void SheetEditor::ApplyStylesheetSettings(const StylesheetSettings& chosen) {
 
 void SheetEditor::AddSprites() {
     FileDialogRequest request;
-    request.filter = kPictureFilter;
+    request.filter = InputFormatsFileFilter();
     request.defaultExtension = ".png";
     request.allowMultiple = true;
     request.withImagePreview = true;

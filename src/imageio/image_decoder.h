@@ -8,15 +8,9 @@
 
 namespace tl {
 
-enum class ImageFormat { Unknown, Bmp, Png, Jpeg, Tiff, Gif };
-
-// The format that the first bytes announce; the file name's extension plays no part, so a
-// PNG saved as "icon.bmp" still loads.
-ImageFormat SniffImageFormat(ByteView bytes);
-
-// Decodes a BMP, PNG, JPEG, TIFF or GIF image into straight 8-bit RGBA with its transparency.
-// Throws tl::Error "NAME: CAUSE" for anything that is not such an image or is broken,
-// truncated or beyond the size limits of RgbaImage.
+// Decodes an image of any format of InputFormats(), recognised by its first bytes, into
+// straight 8-bit RGBA with its transparency. Throws tl::Error "NAME: CAUSE" for anything that is
+// not such an image or is broken, truncated or beyond the size limits of RgbaImage.
 RgbaImage DecodeImage(ByteView bytes, const std::string& nameForErrors);
 
 // ReadFileBytes, then DecodeImage with the path as the name in messages.

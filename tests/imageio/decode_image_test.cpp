@@ -8,6 +8,7 @@
 
 #include "base/error.h"
 #include "imageio/image_decoder.h"
+#include "imageio/input_formats.h"
 #include "platform/file_io.h"
 
 // Fixtures and the pixels they must give come from tests/data/images/make_fixtures.py, which
@@ -216,7 +217,8 @@ TEST(DecodeImage, ChoosesTheFormatFromTheBytesNotTheName) {
     std::filesystem::remove(path);
     EXPECT_EQ(image, DecodeImage(png, "x"));
     EXPECT_EQ(image.width(), 9);
-    EXPECT_EQ(SniffImageFormat(png), ImageFormat::Png);
+    ASSERT_NE(RecogniseInputFormat(png), nullptr);
+    EXPECT_EQ(RecogniseInputFormat(png)->name, "PNG");
 }
 
 TEST(DecodeImage, LoadImageFileNamesTheMissingFile) {
