@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/option_table.h"
+
 namespace tl::cli {
 namespace {
 
@@ -409,6 +411,25 @@ TEST(CliOptions, HelpDocumentsEveryOptionWithExamples) {
         EXPECT_TRUE(inExample) << option << " has no example";
     }
     EXPECT_NE(UsageHint().find("--help"), std::string::npos);
+}
+
+TEST(OptionTable, EveryOptionHasItsEntryInHelp) {
+    const std::string help = HelpText();
+    for (const OptionRow& row : OptionTable()) {
+        if (row.section == HelpSection::Unlisted) continue;
+        // A setting is listed, indented, under the output it is a setting of.
+        std::string entry = std::string(row.under.empty() ? "\n  " : "\n    ") + std::string(row.name);
+        if (!row.argument.empty()) entry += " " + std::string(row.argument);
+        const std::size_t at = help.find(entry);
+        ASSERT_NE(at, std::string::npos) << entry;
+        const char after = help[at + entry.size()];
+        EXPECT_TRUE(after == ' ' || after == '\n') << entry;
+        if (!row.under.empty()) {
+            const std::size_t output = help.rfind("\n  --", at);
+            EXPECT_EQ(help.substr(output, 5 + row.under.size() + 1), "\n  --" + std::string(row.under) + " ")
+                << entry;
+        }
+    }
 }
 
 }  // namespace
