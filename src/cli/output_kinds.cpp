@@ -67,8 +67,8 @@ std::string DataFileAt(OutputSource& s, const std::string& path, DataFormat form
 const OutputKind kOutputKinds[] = {
     {.name = "zip",
      .help = "ZIP package with sprites.css, sprites.html and sprite.png (with\n"
-             "                    --retina also sprite@2x.png, and the data files asked for);\n"
-             "                    an existing archive is updated, its other entries stay",
+             "--retina also sprite@2x.png, and the data files asked for);\n"
+             "an existing archive is updated, its other entries stay",
      .needsSprites = true,
      .writeOrder = 9,
      .write = WritePackage},
@@ -79,7 +79,7 @@ const OutputKind kOutputKinds[] = {
      .textAt = [](OutputSource& s, const std::string& path) { return s.StylesheetTextAt(path); }},
     {.name = "css-gz",
      .help = "the stylesheet compressed with gzip (member \"style.css\"); the\n"
-             "                    name must end in .gz, and an existing gzip file is updated",
+             "name must end in .gz, and an existing gzip file is updated",
      .needsSprites = true,
      .writeOrder = 2,
      .checkName = CheckGzipStylesheetName,
@@ -91,8 +91,7 @@ const OutputKind kOutputKinds[] = {
      .writeOrder = 3,
      .text = [](OutputSource& s) { return ToCodeBoxText(LinesToText(GenerateHTML(s.document))); }},
     {.name = "png",
-     .help = "the sheet image as PNG\n"
-             "    --png-level L   fastest, default or maximum compression (default: default)",
+     .help = "the sheet image as PNG",
      .writeOrder = 4,
      .write =
          [](OutputSource& s, const std::string& path) {
@@ -101,13 +100,7 @@ const OutputKind kOutputKinds[] = {
     // The code window's Save Image: the composed sheet in the ZIP package's PNG form.
     {.name = "sheet-png",
      .help = "the sheet image as PNG as the code window's Save Image writes\n"
-             "                    it: 8 bits per channel, the ZIP package's sprite.png\n"
-             "    --optimize      store it (and the ZIP package's sprite.png) in the smallest\n"
-             "                    lossless form: slower, the same pixels\n"
-             "    --palette MIN-MAX  reduce it (and the package's) to at most 256 colours\n"
-             "                    within a quality range of 0 to 100 (65-90); refused when\n"
-             "                    MIN cannot be reached\n"
-             "    --dither on|off  error diffusion for --palette (default on)",
+             "it: 8 bits per channel, the ZIP package's sprite.png",
      .writeOrder = 5,
      .write =
          [](OutputSource& s, const std::string& path) {
@@ -117,8 +110,7 @@ const OutputKind kOutputKinds[] = {
              });
          }},
     {.name = "webp",
-     .help = "the sheet image as WebP, lossless: every pixel as composed\n"
-             "    --webp-quality Q  lossy WebP at quality 0 to 100 instead",
+     .help = "the sheet image as WebP, lossless: every pixel as composed",
      .writeOrder = 6,
      .write =
          [](OutputSource& s, const std::string& path) {
@@ -128,16 +120,14 @@ const OutputKind kOutputKinds[] = {
              });
          }},
     {.name = "jpeg",
-     .help = "the sheet image as JPEG over the background colour\n"
-             "    --jpeg-quality Q  20 to 100 (default 95)",
+     .help = "the sheet image as JPEG over the background colour",
      .writeOrder = 7,
      .write =
          [](OutputSource& s, const std::string& path) {
              ExportSheetJpeg(s.document, path, s.options.jpegQuality, s.options.background);
          }},
     {.name = "bmp",
-     .help = "the sheet image as 24-bit BMP over the background colour\n"
-             "    --background RRGGBB  background under JPEG and BMP (default FFFFFF)",
+     .help = "the sheet image as 24-bit BMP over the background colour",
      .writeOrder = 8,
      .write =
          [](OutputSource& s, const std::string& path) {

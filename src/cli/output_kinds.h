@@ -40,11 +40,11 @@ private:
 };
 
 // One kind of file the tool writes. The option parser, its checks, --help and the runner all walk
-// the table of these, so an output is added by adding a row.
+// the table of these, so an output is added by adding a row (the table of options makes its
+// --NAME FILE option, and lists that output's settings under it).
 struct OutputKind {
     std::string_view name;  // the option without its dashes: "css-gz" for --css-gz FILE
-    // What --help says after "--NAME FILE": one line, then any lines of its settings as they are
-    // printed (indented in full).
+    // What --help says after "--NAME FILE": lines separated by "\n", each printed from column 20.
     std::string_view help;
     // Made from the stylesheet or the page, which a sheet without sprites has not.
     bool needsSprites = false;

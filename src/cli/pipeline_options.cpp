@@ -1,58 +1,13 @@
 #include "cli/pipeline_options.h"
 
 #include <algorithm>
-#include <initializer_list>
 
 #include "cli/cli_options.h"
-#include "cli/image_inputs.h"
+#include "cli/option_values.h"
 #include "cli/output_kinds.h"
 
 namespace tl::cli {
 namespace {
-
-struct PipelineOption {
-    std::string_view name;
-    bool takesValue;
-    std::initializer_list<Command> commands;
-    std::string_view commandsText;  // for the message when another command gets it
-    bool repeatable = false;
-};
-
-const PipelineOption kPipelineOptions[] = {
-    {"--files-from", true, {Command::Build, Command::Update}, "build and update"},
-    {"--json", false, {Command::Info}, "info"},
-    {"--watch", false, {Command::Build, Command::Render}, "build and render"},
-    {"--each-folder", true, {Command::Build}, "build"},
-    {"--out-dir", true, {Command::Build}, "build"},
-    {"--outputs", true, {Command::Build}, "build"},
-    {"--remove", true, {Command::Update}, "update", true},
-};
-
-std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
-
-const PipelineOption* FindPipelineOption(std::string_view name) {
-    for (const PipelineOption& option : kPipelineOptions) {
-        if (option.name == name) return &option;
-    }
-    return nullptr;
-}
-
-void Apply(PipelineOptions& pipeline, std::string_view name, const std::string& value) {
-    if (name == "--files-from")
-        pipeline.filesFrom = value;
-    else if (name == "--json")
-        pipeline.json = true;
-    else if (name == "--watch")
-        pipeline.watch = true;
-    else if (name == "--each-folder")
-        pipeline.eachFolder = value;
-    else if (name == "--out-dir")
-        pipeline.outDir = value;
-    else if (name == "--outputs")
-        pipeline.outputKinds = ParseOutputKindList(value);
-    else if (name == "--remove")
-        pipeline.removeNames.push_back(value);
-}
 
 // The usual extension of each kind's file; a kind not listed takes its own name.
 std::string KindExtension(std::string_view kind) {
@@ -67,35 +22,6 @@ std::string KindExtension(std::string_view kind) {
 }
 
 }  // namespace
-
-bool ReadPipelineOption(CliOptions& options, const std::vector<std::string>& args, std::size_t& i,
-                        std::set<std::string_view>& given, bool alsoAnOrdinaryOption) {
-    const std::string& arg = args[i];
-    const std::size_t equals = arg.find('=');
-    const std::string_view name = std::string_view(arg).substr(0, equals);
-    const PipelineOption* option = FindPipelineOption(name);
-    if (!option) return false;
-    if (std::find(option->commands.begin(), option->commands.end(), options.command) ==
-        option->commands.end()) {
-        // Another command may take an option of the same name (an output, say).
-        if (alsoAnOrdinaryOption) return false;
-        throw UsageError(std::string(name) + " is only used with " + std::string(option->commandsText));
-    }
-    if (!given.insert(option->name).second && !option->repeatable)
-        throw UsageError(std::string(name) + " is given twice");
-    std::string value;
-    if (!option->takesValue) {
-        if (equals != std::string::npos) throw UsageError(std::string(name) + " takes no value");
-    } else if (equals != std::string::npos) {
-        value = arg.substr(equals + 1);
-    } else {
-        if (i + 1 >= args.size()) throw UsageError(std::string(name) + " needs a value");
-        value = args[++i];
-    }
-    if (option->takesValue && value.empty()) throw UsageError(std::string(name) + " needs a value");
-    Apply(options.pipeline, name, value);
-    return true;
-}
 
 std::vector<std::string> ParseOutputKindList(const std::string& list) {
     std::vector<std::string> kinds;
@@ -178,36 +104,6 @@ void CheckPipelineOptions(CliOptions& options, const std::set<std::string_view>&
         // Without --project the updated project replaces the one it was read from.
         if (!options.outputs.file("project")) options.outputs.files["project"] = options.projectPath;
     }
-}
-
-std::string PipelineOptionsHelp() {
-    return "Input lists (build and update):\n" + FolderInputHelp() +
-           R"(  --files-from FILE read more images from FILE, one path per line ("-" reads
-                    standard input); empty lines are skipped
-
-Several sheets (build):
-  --each-folder SRC one sheet per sub-folder of SRC, its images in natural name
-                    order; every sheet is written or none
-  --out-dir DIR     where they go (created when missing)
-  --outputs KIND,...  which outputs each sheet gets, named after its folder
-                    with the kind's extension (DIR/NAME.css, DIR/NAME.zip);
-                    KIND is an output option without its dashes
-
-Watching (build and render):
-  --watch           stay running and write every output again when an input
-                    image or the project changes; one line per rebuild; a
-                    failed rebuild keeps the outputs as they were; Ctrl-C ends
-
-Project editing (update):
-  --remove NAME     remove the sprites of this name (repeatable)
-
-Info:
-  --json            print one JSON object instead of tab-separated lines
-
-Reproducible outputs: with SOURCE_DATE_EPOCH set (seconds since 1970, UTC), the
-ZIP package's entries carry that time instead of the clock's. TESSALOOM_THREADS=N
-caps the threads the tool uses; the outputs are the same for any number.
-)";
 }
 
 }  // namespace tl::cli

@@ -29,14 +29,6 @@ struct PipelineOptions {
     friend bool operator==(const PipelineOptions&, const PipelineOptions&) = default;
 };
 
-// Reads args[i] when it is one of these options (with its value from "=" or args[i + 1], when
-// i then moves on) into options and returns true; returns false for every other argument.
-// Throws UsageError for an option that the command does not take or a missing value.
-// given collects the option names, as the parser does. alsoAnOrdinaryOption: another command
-// takes an option of the same name, which then is left to the parser.
-bool ReadPipelineOption(CliOptions& options, const std::vector<std::string>& args, std::size_t& i,
-                        std::set<std::string_view>& given, bool alsoAnOrdinaryOption);
-
 // Checks --each-folder against the other options and names its outputs for the checks of the
 // output settings. Throws UsageError.
 void PrepareEachFolderOutputs(CliOptions& options);
@@ -44,9 +36,6 @@ void PrepareEachFolderOutputs(CliOptions& options);
 // Checks the pipeline options against the rest of the command line once all is read; fills in
 // what follows from them. Throws UsageError.
 void CheckPipelineOptions(CliOptions& options, const std::set<std::string_view>& given);
-
-// The --help section of these options.
-std::string PipelineOptionsHelp();
 
 // The kinds of --outputs "css,zip,...". Throws UsageError for an unknown kind, one named twice,
 // or png with sheet-png (both would be NAME.png).

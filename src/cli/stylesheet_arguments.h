@@ -33,16 +33,6 @@ struct StylesheetArguments {
     friend bool operator==(const StylesheetArguments&, const StylesheetArguments&) = default;
 };
 
-// The options this file parses, each with whether it takes a value.
-struct StylesheetOptionName {
-    std::string_view name;
-    bool takesValue;
-};
-const std::vector<StylesheetOptionName>& StylesheetOptionNames();
-
-// Applies one of those options; false for any other name. Throws UsageError for a bad value.
-bool ApplyStylesheetArgument(StylesheetArguments& style, std::string_view name, const std::string& value);
-
 struct CliOptions;
 
 // Refuses stylesheet options that cannot go together or would do nothing in this run.
@@ -51,8 +41,5 @@ void CheckStylesheetArguments(const CliOptions& options, const std::set<std::str
 
 // The stored settings with the options given laid over them.
 StylesheetSettings WithArguments(StylesheetSettings stored, const StylesheetArguments& style);
-
-// --help's section for these options.
-std::string_view StylesheetOptionsHelp();
 
 }  // namespace tl::cli

@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <functional>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "cli/option_table.h"
 
 namespace tl::cli {
 namespace {
@@ -409,6 +416,104 @@ TEST(CliOptions, HelpDocumentsEveryOptionWithExamples) {
         EXPECT_TRUE(inExample) << option << " has no example";
     }
     EXPECT_NE(UsageHint().find("--help"), std::string::npos);
+}
+
+TEST(OptionTable, EveryOptionHasItsEntryInHelp) {
+    const std::string help = HelpText();
+    for (const OptionRow& row : OptionTable()) {
+        if (row.section == HelpSection::Unlisted) continue;
+        // A setting is listed, indented, under the output it is a setting of.
+        std::string entry = std::string(row.under.empty() ? "\n  " : "\n    ") + std::string(row.name);
+        if (!row.argument.empty()) entry += " " + std::string(row.argument);
+        const std::size_t at = help.find(entry);
+        ASSERT_NE(at, std::string::npos) << entry;
+        const char after = help[at + entry.size()];
+        EXPECT_TRUE(after == ' ' || after == '\n') << entry;
+        if (!row.under.empty()) {
+            const std::size_t output = help.rfind("\n  --", at);
+            EXPECT_EQ(help.substr(output, 5 + row.under.size() + 1), "\n  --" + std::string(row.under) + " ")
+                << entry;
+        }
+    }
+}
+
+std::string CompletionScript() {
+    std::ifstream file(TL_TEST_DATA_DIR "/../../data/tessaloom-cli.bash-completion");
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+std::set<std::string> OptionsIn(const std::string& text) {
+    static const std::regex kOption("--[a-z][a-z0-9-]*");
+    std::set<std::string> options;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), kOption); it != std::sregex_iterator();
+         ++it)
+        options.insert(it->str());
+    return options;
+}
+
+// The names of the first set that the second lacks, for a readable failure.
+std::string Without(const std::set<std::string>& names, const std::set<std::string>& lacking) {
+    std::string missing;
+    for (const std::string& name : names) {
+        if (!lacking.count(name)) missing += " " + name;
+    }
+    return missing;
+}
+
+// The completion lists each command's options itself, instead of starting the tool for them.
+TEST(OptionTable, ShellCompletionListsEveryOptionOfEachCommand) {
+    const std::string script = CompletionScript();
+    const std::size_t lists = script.find("if [[ $cur == -* ]]; then");
+    ASSERT_NE(lists, std::string::npos);
+    for (const NamedCommand& command : NamedCommands()) {
+        SCOPED_TRACE(command.name);
+        const std::size_t start = script.find("            " + std::string(command.name) + ")\n", lists);
+        ASSERT_NE(start, std::string::npos);
+        const std::set<std::string> completed =
+            OptionsIn(script.substr(start, script.find(";;", start) - start));
+        std::set<std::string> taken;
+        for (const OptionRow& row : OptionTable()) {
+            if (CommandsOf(row.scope).Has(command.command)) taken.insert(std::string(row.name));
+        }
+        EXPECT_EQ(Without(taken, completed), "") << "not completed";
+        EXPECT_EQ(Without(completed, taken), "") << "completed, but not an option of the command";
+    }
+}
+
+// After an option that takes a value the completion offers its values (or files, or nothing),
+// never the options; the words offered for a choice are the table's.
+TEST(OptionTable, ShellCompletionKnowsTheOptionsThatTakeAValue) {
+    const std::string script = CompletionScript();
+    const std::size_t start = script.find("case $prev in");
+    const std::size_t end = script.find("\n    esac", start);
+    ASSERT_NE(start, std::string::npos);
+    ASSERT_NE(end, std::string::npos);
+    const std::string arms = script.substr(start, end - start);
+    // The patterns of the arms: options followed by "|" or ")".
+    static const std::regex kPattern(R"((--[a-z][a-z0-9-]*)\s*[|)])");
+    std::set<std::string> withArm;
+    for (auto it = std::sregex_iterator(arms.begin(), arms.end(), kPattern); it != std::sregex_iterator();
+         ++it)
+        withArm.insert((*it)[1].str());
+    std::set<std::string> takingValue;
+    for (const OptionRow& row : OptionTable()) {
+        if (!row.argument.empty()) takingValue.insert(std::string(row.name));
+    }
+    EXPECT_EQ(Without(takingValue, withArm), "") << "completed as if they took no value";
+    EXPECT_EQ(Without(withArm, takingValue), "") << "completed as if they took a value";
+
+    for (const OptionRow& row : OptionTable()) {
+        if (!row.values) continue;
+        SCOPED_TRACE(row.name);
+        const std::regex offered(std::string(row.name) + R"(\)\s*COMPREPLY=\(\$\(compgen -W '([^']*)')");
+        std::smatch words;
+        ASSERT_TRUE(std::regex_search(arms, words, offered));
+        std::string values = row.values();
+        std::replace(values.begin(), values.end(), '|', ' ');
+        EXPECT_EQ(words[1].str(), values);
+    }
 }
 
 }  // namespace
