@@ -41,7 +41,7 @@ inline void PakArchiveEntry(ByteView bytes) {
 inline void ProjectOpenEntry(ByteView bytes) {
     TGLVfsPAK pak;
     pak.OpenArchive(std::make_shared<MemoryStream>(Bytes(bytes.begin(), bytes.end())), "fuzz.tlp");
-    LoadedProject project = ReadProjectArchive(pak, "fuzz.tlp", ProjectSettings{});
+    LoadedProject project = ReadProjectArchive(pak, "fuzz.tlp", SheetSettings{});
     SheetDocument document;
     ApplyLoadedProject(document, std::move(project));
 }

@@ -290,7 +290,7 @@ void PrepareStylesheet(SheetDocument& document, const OutputOptions& outputs) {
 
 SheetDocument OpenProject(const std::string& path) {
     // What the New dialog holds in a fresh run: an empty project file takes these.
-    ProjectSettings dialogValues;
+    SheetSettings dialogValues;
     dialogValues.Pad = 0;
     dialogValues.Class = "sprite-";
     dialogValues.CSS = "";

@@ -39,9 +39,6 @@ std::int32_t FieldValue(int fieldValue, std::int32_t current, int minimum, int m
 
 std::int32_t SizeFieldValue(int value) { return std::clamp(value, kSheetSizeFieldMin, kSheetSizeFieldMax); }
 
-ProjectSettings ToProject(const SheetSettings& s) { return {s.Pad, s.Class, s.CSS, s.Vertical}; }
-SheetSettings FromProject(const ProjectSettings& s) { return {s.Pad, s.Class, s.CSS, s.Vertical}; }
-
 }  // namespace
 
 SheetEditor::SheetEditor(UserInteraction& ui) : ui_(ui), view_(document_), history_(document_) {
@@ -147,9 +144,9 @@ std::optional<SheetSettings> SheetEditor::OpenProjectFile(const std::string& pat
                                                           const SheetSettings& dialogValues) {
     // Everything is read and decoded before anything changes, so a failure leaves the
     // document as it was.
-    LoadedProject project = ReadProjectFile(path, ToProject(dialogValues));
+    LoadedProject project = ReadProjectFile(path, dialogValues);
     const bool described = project.HasDescription;
-    const SheetSettings settings = FromProject(project.Settings);
+    const SheetSettings settings = project.Settings;
     ApplyLoadedProject(document_, std::move(project));
     sheetStarted_ = true;
     // The document is what the file holds (or, for an empty project, a fresh sheet).

@@ -77,25 +77,6 @@ nlohmann::ordered_json Rect(std::int64_t x, std::int64_t y, std::int64_t w, std:
     return {{"x", x}, {"y", y}, {"w", w}, {"h", h}};
 }
 
-}  // namespace
-
-const std::string& BuiltInTemplate(DataFormat format) {
-    static const std::string scss = kScss, less = kLess, stylus = kStylus, none;
-    switch (format) {
-        case DataFormat::Scss:
-            return scss;
-        case DataFormat::Less:
-            return less;
-        case DataFormat::Stylus:
-            return stylus;
-        case DataFormat::Json:
-            break;
-    }
-    return none;
-}
-
-namespace {
-
 // The length of the well-formed UTF-8 sequence at the start of bytes, or 0 when there is none
 // (a stray continuation byte, an overlong form, a surrogate, a code point past U+10FFFF, or a
 // sequence cut short).

@@ -16,10 +16,6 @@ enum class DataFormat {
 
 std::string GenerateDataFile(DataFormat format, const SheetModel& sheet);
 
-// The built-in Mustache text of a template format (not Json, which is written by a JSON
-// library so that every name is escaped correctly); a starting point for users' own.
-const std::string& BuiltInTemplate(DataFormat format);
-
 // { "frames": { NAME: { "frame": {x,y,w,h}, "rotated", "trimmed", "spriteSourceSize",
 // "sourceSize" }, ... }, "meta": { "app", "image", "size", "scale", "format" } }, frames in list
 // order. Names are byte strings, as file names give them: well-formed UTF-8 stays that text (what

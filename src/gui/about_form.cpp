@@ -12,32 +12,32 @@ TAboutBox::TAboutBox(const QPixmap& picture, std::function<void()> openWebsite, 
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("About..."));
 
-    Image1 = new QLabel(this);
-    Image1->setFixedSize(128, 128);
-    Image1->setAlignment(Qt::AlignCenter);
-    Image1->setPixmap(picture.scaled(128, 128, Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    Label1 = new QLabel(QStringLiteral("Tessaloom v1.1 Demo"), this);
-    QFont bold = Label1->font();
+    auto* pictureLabel = new QLabel(this);
+    pictureLabel->setFixedSize(128, 128);
+    pictureLabel->setAlignment(Qt::AlignCenter);
+    pictureLabel->setPixmap(picture.scaled(128, 128, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    auto* title = new QLabel(QStringLiteral("Tessaloom v1.1 Demo"), this);
+    QFont bold = title->font();
     bold.setBold(true);
-    Label1->setFont(bold);
-    Label1->setAlignment(Qt::AlignCenter);
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setDefault(true);
+    title->setFont(bold);
+    title->setAlignment(Qt::AlignCenter);
+    OkButton = new QPushButton(QStringLiteral("OK"), this);
+    OkButton->setObjectName(QStringLiteral("OKButton"));
+    OkButton->setDefault(true);
     WebsiteButton = new QPushButton(QStringLiteral("Website"), this);
     WebsiteButton->setObjectName(QStringLiteral("WebsiteButton"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(WebsiteButton);
     buttons->addStretch();
-    buttons->addWidget(OKButton);
+    buttons->addWidget(OkButton);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Image1, 0, Qt::AlignHCenter);
-    layout->addWidget(Label1);
+    layout->addWidget(pictureLabel, 0, Qt::AlignHCenter);
+    layout->addWidget(title);
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(WebsiteButton, &QPushButton::clicked, this, [this] {
         if (openWebsite_) openWebsite_();
     });

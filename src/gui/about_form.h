@@ -4,7 +4,6 @@
 #include <QPixmap>
 #include <functional>
 
-class QLabel;
 class QPushButton;
 
 namespace tl {
@@ -17,9 +16,7 @@ class TAboutBox : public QDialog {
 public:
     TAboutBox(const QPixmap& picture, std::function<void()> openWebsite, QWidget* parent = nullptr);
 
-    QLabel* Image1;
-    QLabel* Label1;
-    QPushButton* OKButton;
+    QPushButton* OkButton;
     QPushButton* WebsiteButton;
 
 private:

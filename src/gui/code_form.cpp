@@ -129,70 +129,68 @@ TCodeBox::TCodeBox(SheetDocument& document, UserInteraction& ui,
     setSizeGripEnabled(true);
     resize(513, 365);
 
-    PageControl1 = new QTabWidget(this);
+    Tabs = new QTabWidget(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(PageControl1);
+    layout->addWidget(Tabs);
 
     QToolBar* bar = nullptr;
-    TabSheet1 = MakeTab(PageControl1, "PNG Spritesheet", bar);
-    SavePNGBnt = AddToolButton(bar, "Save Image");
-    ScrollBox1 = new QScrollArea(TabSheet1);
+    ImageTab = MakeTab(Tabs, "PNG Spritesheet", bar);
+    SaveImageButton = AddToolButton(bar, "Save Image");
+    PreviewScrollArea = new QScrollArea(ImageTab);
     // Runs inside paint-surface events, which must not throw: failures go to the error report.
-    Zone = new TPreviewSurface(
+    Preview = new TPreviewSurface(
         [this](QSize size) {
             QImage picture;
             RunGuarded(ui_, [&] {
                 RgbaImage bitmap(size.width(), size.height());
-                ZoneRedraw(bitmap);
+                DrawPreview(bitmap);
                 picture = ToQImage(bitmap);
             });
             return picture;
         },
-        ScrollBox1);
-    ScrollBox1->setWidget(Zone);
-    TabSheet1->layout()->addWidget(ScrollBox1);
-    FormOptions = new TImageFormOptions(TabSheet1);
-    TabSheet1->layout()->addWidget(FormOptions);
+        PreviewScrollArea);
+    PreviewScrollArea->setWidget(Preview);
+    ImageTab->layout()->addWidget(PreviewScrollArea);
+    FormOptions = new TImageFormOptions(ImageTab);
+    ImageTab->layout()->addWidget(FormOptions);
 
-    TabSheet2 = MakeTab(PageControl1, "CSS Code", bar);
-    BGRAButton1 = AddToolButton(bar, "Save CSS");
-    BGRAButton2 = AddToolButton(bar, "Save Compressed CSS");
-    BGRAButton3 = AddToolButton(bar, "Copy To Clipboard");
-    CodeMemo = MakeTextBox(TabSheet2);
-    TabSheet2->layout()->addWidget(CodeMemo);
+    CssTab = MakeTab(Tabs, "CSS Code", bar);
+    SaveCssButton = AddToolButton(bar, "Save CSS");
+    SaveGzipCssButton = AddToolButton(bar, "Save Compressed CSS");
+    CopyCssButton = AddToolButton(bar, "Copy To Clipboard");
+    CssEdit = MakeTextBox(CssTab);
+    CssTab->layout()->addWidget(CssEdit);
 
-    TabSheet3 = MakeTab(PageControl1, "HTML Code", bar);
-    SaveHTML4 = AddToolButton(bar, "Save HTML");
-    HTMLMemo = MakeTextBox(TabSheet3);
-    TabSheet3->layout()->addWidget(HTMLMemo);
+    HtmlTab = MakeTab(Tabs, "HTML Code", bar);
+    SaveHtmlButton = AddToolButton(bar, "Save HTML");
+    HtmlEdit = MakeTextBox(HtmlTab);
+    HtmlTab->layout()->addWidget(HtmlEdit);
 
-    connect(SavePNGBnt, &QToolButton::clicked, this, [this] { SavePNGBntClick(); });
-    connect(BGRAButton1, &QToolButton::clicked, this, [this] { BGRAButton1Click(); });
-    connect(BGRAButton2, &QToolButton::clicked, this, [this] { BGRAButton2Click(); });
-    connect(BGRAButton3, &QToolButton::clicked, this, [this] { BGRAButton3Click(); });
-    connect(SaveHTML4, &QToolButton::clicked, this, [this] { SaveHTML4Click(); });
+    connect(SaveImageButton, &QToolButton::clicked, this, [this] { SaveImage(); });
+    connect(SaveCssButton, &QToolButton::clicked, this, [this] { SaveCss(); });
+    connect(SaveGzipCssButton, &QToolButton::clicked, this, [this] { SaveGzipCss(); });
+    connect(CopyCssButton, &QToolButton::clicked, this, [this] { CopyCss(); });
+    connect(SaveHtmlButton, &QToolButton::clicked, this, [this] { SaveHtml(); });
 
-    FormCreate();
+    Tabs->setCurrentWidget(CssTab);
 }
-
-void TCodeBox::FormCreate() { PageControl1->setCurrentWidget(TabSheet2); }
 
 void TCodeBox::Open() {
     // Refused before anything is generated: a long prefix over many sprites could ask for gigabytes.
     CheckStylesheetSize(document_);
     CheckPageSize(document_);
-    SetBoxText(CodeMemo, ToCodeBoxText(LinesToText(GenerateStyledCSS(document_))));
-    SetBoxText(HTMLMemo, ToCodeBoxText(LinesToText(GenerateHTML(document_))));
-    Zone->resize(document_.ZoneW(), document_.ZoneH());
+    SetBoxText(CssEdit, ToCodeBoxText(LinesToText(GenerateStyledCSS(document_))));
+    SetBoxText(HtmlEdit, ToCodeBoxText(LinesToText(GenerateHTML(document_))));
+    Preview->resize(document_.ZoneW(), document_.ZoneH());
     previewImage_ = RgbaImage();  // the previous opening's image goes before the new one is built
     previewImage_ = ComposeSheet(document_);
     // Also when the size is unchanged, so the tab shows this opening's sheet.
-    Zone->RedrawBitmap();
+    Preview->RedrawBitmap();
     ui_.RunModal(*this);
 }
 
-void TCodeBox::ZoneRedraw(RgbaImage& bitmap) {
+void TCodeBox::DrawPreview(RgbaImage& bitmap) {
     DrawCheckerboard(bitmap, 0, 0, bitmap.width(), bitmap.height());
     const int width = std::min(bitmap.width(), previewImage_.width());
     const int height = std::min(bitmap.height(), previewImage_.height());
@@ -210,47 +208,47 @@ std::string TCodeBox::chooseTextFile(const char* filter, const char* defaultExte
     return ui_.ChooseFileToSave(request).value_or(std::string());
 }
 
-void TCodeBox::BGRAButton1Click() {
+void TCodeBox::SaveCss() {
     RunGuarded(ui_, [this] {
         const std::string path = chooseTextFile("CSS Files(*.css)|*.css", ".css");
         if (path.empty()) return;
-        WriteFileAtomically(path, BoxText(CodeMemo));
+        WriteFileAtomically(path, BoxText(CssEdit));
         document_.SetModified(false);
         setStatusText_("Tessaloom v1.0 : " + FileNameOfPath(path));
     });
 }
 
-void TCodeBox::BGRAButton2Click() {
+void TCodeBox::SaveGzipCss() {
     RunGuarded(ui_, [this] {
         const std::string path = chooseTextFile("GZipped CSS|*.css.gz", ".css.gz");
         if (path.empty()) return;
-        WriteGzipStylesheet(path, BoxText(CodeMemo));
+        WriteGzipStylesheet(path, BoxText(CssEdit));
     });
 }
 
-void TCodeBox::BGRAButton3Click() {
-    RunGuarded(ui_, [this] { ui_.SetClipboardText(BoxText(CodeMemo)); });
+void TCodeBox::CopyCss() {
+    RunGuarded(ui_, [this] { ui_.SetClipboardText(BoxText(CssEdit)); });
 }
 
-void TCodeBox::SaveHTML4Click() {
+void TCodeBox::SaveHtml() {
     RunGuarded(ui_, [this] {
         const std::string path = chooseTextFile("HTML Files(*.html)|*.html;*.htm;", ".html");
         if (path.empty()) return;
-        WriteFileAtomically(path, BoxText(HTMLMemo));
+        WriteFileAtomically(path, BoxText(HtmlEdit));
     });
 }
 
-void TCodeBox::SavePNGBntClick() {
+void TCodeBox::SaveImage() {
     RunGuarded(ui_, [this] {
         FileDialogRequest request;
         request.filter = "Portable Network Graphic (*.png)|*.png|WebP Image (*.webp)|*.webp";
         request.defaultExtension = ".png";
-        request.initialName = savePicName_;
+        request.initialName = lastImageName_;
         request.confirmOverwrite = true;
         request.kind = FileKind::Exports;
         const std::optional<std::string> chosen = ui_.ChooseFileToSave(request);
         if (!chosen) return;
-        savePicName_ = *chosen;
+        lastImageName_ = *chosen;
         // The window writes its image only as PNG or WebP; other names are refused rather than
         // written in a format the name does not promise.
         const std::string extension = LowerExtension(*chosen);

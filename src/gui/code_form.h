@@ -55,43 +55,42 @@ public:
     // Throws tl::Error when the sheet has no sprites (there is no stylesheet to show).
     void Open();
 
-    void BGRAButton1Click();  // Save CSS
-    void BGRAButton2Click();  // Save Compressed CSS
-    void BGRAButton3Click();  // Copy To Clipboard
-    void SaveHTML4Click();
-    void SavePNGBntClick();
-    // Paints the preview: the checkerboard, with the sheet blended over it at the top-left corner.
-    void ZoneRedraw(RgbaImage& bitmap);
+    void SaveCss();
+    void SaveGzipCss();  // "Save Compressed CSS"
+    void CopyCss();      // "Copy To Clipboard"
+    void SaveHtml();
+    void SaveImage();
 
     const RgbaImage& PreviewImage() const { return previewImage_; }
     // How long an optimisation runs before its progress window shows (tests show it at once).
     void SetProgressDelay(int ms) { progressDelayMs_ = ms; }
 
-    QTabWidget* PageControl1;
-    QWidget* TabSheet1;
-    QWidget* TabSheet2;
-    QWidget* TabSheet3;
-    QToolButton* SavePNGBnt;
-    QToolButton* BGRAButton1;
-    QToolButton* BGRAButton2;
-    QToolButton* BGRAButton3;
-    QToolButton* SaveHTML4;
-    QScrollArea* ScrollBox1;
-    TPreviewSurface* Zone;
+    QTabWidget* Tabs;
+    QWidget* ImageTab;
+    QWidget* CssTab;
+    QWidget* HtmlTab;
+    QToolButton* SaveImageButton;
+    QToolButton* SaveCssButton;
+    QToolButton* SaveGzipCssButton;
+    QToolButton* CopyCssButton;
+    QToolButton* SaveHtmlButton;
+    QScrollArea* PreviewScrollArea;
+    TPreviewSurface* Preview;
     TImageFormOptions* FormOptions;
-    QPlainTextEdit* CodeMemo;
-    QPlainTextEdit* HTMLMemo;
+    QPlainTextEdit* CssEdit;
+    QPlainTextEdit* HtmlEdit;
 
 private:
-    void FormCreate();
-    // SaveD: a fresh dialog with an empty name. Empty when cancelled.
+    // Paints the preview: the checkerboard, with the sheet blended over it at the top-left corner.
+    void DrawPreview(RgbaImage& bitmap);
+    // The save dialog for a text: a fresh dialog with an empty name. Empty when cancelled.
     std::string chooseTextFile(const char* filter, const char* defaultExtension);
 
     SheetDocument& document_;
     UserInteraction& ui_;
     std::function<void(const std::string&)> setStatusText_;
     RgbaImage previewImage_;
-    std::string savePicName_;  // SavePic proposes the name chosen last time
+    std::string lastImageName_;  // Save Image proposes the name chosen last time
     int progressDelayMs_;
 };
 

@@ -40,52 +40,53 @@ TSpritesBox::TSpritesBox(SheetDocument& document, UserInteraction& ui,
     setObjectName("SpritesBox");
     setWindowTitle("Export Spritesheet");
 
-    Label1 = new QLabel("PNG Compression:", this);
-    PNGBox = new QComboBox(this);
-    PNGBox->addItems({"Fastest", "Default", "Maximum"});
-    PNGBox->setCurrentIndex(1);
+    PngLevelLabel = new QLabel("PNG Compression:", this);
+    PngLevelCombo = new QComboBox(this);
+    PngLevelCombo->addItems({"Fastest", "Default", "Maximum"});
+    PngLevelCombo->setCurrentIndex(1);
 
-    Label2 = new QLabel(this);
-    JBar = new QSlider(Qt::Horizontal, this);
-    JBar->setRange(20, 100);
-    JBar->setValue(95);
+    JpegQualityLabel = new QLabel(this);
+    JpegQualitySlider = new QSlider(Qt::Horizontal, this);
+    JpegQualitySlider->setRange(20, 100);
+    JpegQualitySlider->setValue(95);
 
-    Label3 = new QLabel("Background Color for JPEG/BMP:", this);
-    ColorBtn = new QPushButton(this);
-    setButtonColour(buttonColour_);
+    BackgroundColourLabel = new QLabel("Background Color for JPEG/BMP:", this);
+    BackgroundColourButton = new QPushButton(this);
+    setBackgroundColour(backgroundColour_);
 
-    ExportPNG = new QPushButton("Export PNG", this);
-    ExportJPG = new QPushButton("Export JPEG", this);
-    ExportBMP = new QPushButton("Export BMP", this);
-    ExportWebP = new QPushButton("Export WebP", this);
-    ExportWebP->setObjectName("ExportWebP");
-    CancelBtn = new QPushButton("Cancel", this);
+    ExportPngButton = new QPushButton("Export PNG", this);
+    ExportJpegButton = new QPushButton("Export JPEG", this);
+    ExportBmpButton = new QPushButton("Export BMP", this);
+    ExportWebpButton = new QPushButton("Export WebP", this);
+    ExportWebpButton->setObjectName("ExportWebP");
+    CancelButton = new QPushButton("Cancel", this);
     // Enter must not close the dialog through a default button: it stays open between exports.
-    for (QPushButton* button : {ExportPNG, ExportJPG, ExportBMP, ExportWebP, CancelBtn}) {
+    for (QPushButton* button :
+         {ExportPngButton, ExportJpegButton, ExportBmpButton, ExportWebpButton, CancelButton}) {
         button->setAutoDefault(false);
     }
     FormOptions = new TImageFormOptions(this);
     // An optimised or palette PNG is the 8-bit sheet in its own smallest form: the level of the
     // plain 16-bit export does not apply to it.
-    const auto followForm = [this] { PNGBox->setEnabled(FormOptions->PngForm().plain()); };
+    const auto followForm = [this] { PngLevelCombo->setEnabled(FormOptions->PngForm().plain()); };
     connect(FormOptions->Optimise, &QCheckBox::toggled, this, followForm);
     connect(FormOptions->Palette, &QCheckBox::toggled, this, followForm);
 
     auto* settings = new QGridLayout;
-    settings->addWidget(Label1, 0, 0);
-    settings->addWidget(PNGBox, 0, 1);
-    settings->addWidget(Label2, 1, 0);
-    settings->addWidget(JBar, 1, 1);
-    settings->addWidget(Label3, 2, 0);
-    settings->addWidget(ColorBtn, 2, 1);
+    settings->addWidget(PngLevelLabel, 0, 0);
+    settings->addWidget(PngLevelCombo, 0, 1);
+    settings->addWidget(JpegQualityLabel, 1, 0);
+    settings->addWidget(JpegQualitySlider, 1, 1);
+    settings->addWidget(BackgroundColourLabel, 2, 0);
+    settings->addWidget(BackgroundColourButton, 2, 1);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(ExportPNG);
-    buttons->addWidget(ExportJPG);
-    buttons->addWidget(ExportBMP);
-    buttons->addWidget(ExportWebP);
+    buttons->addWidget(ExportPngButton);
+    buttons->addWidget(ExportJpegButton);
+    buttons->addWidget(ExportBmpButton);
+    buttons->addWidget(ExportWebpButton);
     buttons->addStretch();
-    buttons->addWidget(CancelBtn);
+    buttons->addWidget(CancelButton);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(settings);
@@ -93,14 +94,14 @@ TSpritesBox::TSpritesBox(SheetDocument& document, UserInteraction& ui,
     layout->addStretch();
     layout->addLayout(buttons);
 
-    JBarChange();
-    connect(JBar, &QSlider::valueChanged, this, [this] { JBarChange(); });
-    connect(ColorBtn, &QPushButton::clicked, this, [this] { ColorBtnClick(); });
-    connect(ExportPNG, &QPushButton::clicked, this, [this] { ExportPNGClick(); });
-    connect(ExportJPG, &QPushButton::clicked, this, [this] { ExportJPGClick(); });
-    connect(ExportBMP, &QPushButton::clicked, this, [this] { ExportBMPClick(); });
-    connect(ExportWebP, &QPushButton::clicked, this, [this] { ExportWebPClick(); });
-    connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelBtnClick(); });
+    ShowJpegQuality();
+    connect(JpegQualitySlider, &QSlider::valueChanged, this, [this] { ShowJpegQuality(); });
+    connect(BackgroundColourButton, &QPushButton::clicked, this, [this] { PickBackgroundColour(); });
+    connect(ExportPngButton, &QPushButton::clicked, this, [this] { ExportPng(); });
+    connect(ExportJpegButton, &QPushButton::clicked, this, [this] { ExportJpeg(); });
+    connect(ExportBmpButton, &QPushButton::clicked, this, [this] { ExportBmp(); });
+    connect(ExportWebpButton, &QPushButton::clicked, this, [this] { ExportWebp(); });
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 int TSpritesBox::Execute() { return ui_.RunModal(*this); }
@@ -118,14 +119,14 @@ void TSpritesBox::reportExported(const std::string& path) {
     setStatusText_("Spritesheet:" + FileNameOfPath(path));
 }
 
-void TSpritesBox::ExportPNGClick() {
+void TSpritesBox::ExportPng() {
     RunGuarded(ui_, [this] {
         const std::string path = chooseFile("PNG Images|*.png", ".png");
         if (path.empty()) return;
         if (const SheetImageChoice choice = FormOptions->Choice(SheetFileType::Png); !choice.png.plain()) {
-            return exportInForm(path, choice);
+            return exportWithProgress(path, choice);
         }
-        switch (PNGBox->currentIndex()) {
+        switch (PngLevelCombo->currentIndex()) {
             case 0:
                 pngLevel_ = PngLevel::Fastest;
                 break;
@@ -143,33 +144,33 @@ void TSpritesBox::ExportPNGClick() {
     });
 }
 
-void TSpritesBox::ExportJPGClick() {
+void TSpritesBox::ExportJpeg() {
     RunGuarded(ui_, [this] {
         const std::string path = chooseFile("JPEG Images|*.jpg;*.jpeg;*.jfif", ".jpg");
         if (path.empty()) return;
-        ExportSheetJpeg(document_, path, JBar->value(), ColorToRgba(buttonColour_));
+        ExportSheetJpeg(document_, path, JpegQualitySlider->value(), ColorToRgba(backgroundColour_));
         reportExported(path);
     });
 }
 
-void TSpritesBox::ExportBMPClick() {
+void TSpritesBox::ExportBmp() {
     RunGuarded(ui_, [this] {
         const std::string path = chooseFile("BMP Images|*.bmp", ".bmp");
         if (path.empty()) return;
-        ExportSheetBmp(document_, path, JBar->value(), ColorToRgba(buttonColour_));
+        ExportSheetBmp(document_, path, JpegQualitySlider->value(), ColorToRgba(backgroundColour_));
         reportExported(path);
     });
 }
 
-void TSpritesBox::ExportWebPClick() {
+void TSpritesBox::ExportWebp() {
     RunGuarded(ui_, [this] {
         const std::string path = chooseFile("WebP Images|*.webp", ".webp");
         if (path.empty()) return;
-        exportInForm(path, FormOptions->Choice(SheetFileType::Webp));
+        exportWithProgress(path, FormOptions->Choice(SheetFileType::Webp));
     });
 }
 
-void TSpritesBox::exportInForm(const std::string& path, const SheetImageChoice& choice) {
+void TSpritesBox::exportWithProgress(const std::string& path, const SheetImageChoice& choice) {
     std::optional<Bytes> bytes;
     try {
         bytes = RunWithProgress(
@@ -187,25 +188,25 @@ void TSpritesBox::exportInForm(const std::string& path, const SheetImageChoice& 
     reportExported(path);
 }
 
-void TSpritesBox::JBarChange() { Label2->setText(QString("JPEG Quality: %1%").arg(JBar->value())); }
+void TSpritesBox::ShowJpegQuality() {
+    JpegQualityLabel->setText(QString("JPEG Quality: %1%").arg(JpegQualitySlider->value()));
+}
 
-void TSpritesBox::ColorBtnClick() {
+void TSpritesBox::PickBackgroundColour() {
     RunGuarded(ui_, [this] {
-        const std::optional<std::uint32_t> chosen = ui_.ChooseColour(colorDColour_);
+        const std::optional<std::uint32_t> chosen = ui_.ChooseColour(lastPicked_);
         if (!chosen) return;
-        colorDColour_ = *chosen & 0x00FFFFFF;
-        setButtonColour(colorDColour_);
+        lastPicked_ = *chosen & 0x00FFFFFF;
+        setBackgroundColour(lastPicked_);
     });
 }
 
-void TSpritesBox::CancelBtnClick() { reject(); }
-
-void TSpritesBox::setButtonColour(std::uint32_t colour) {
-    buttonColour_ = colour;
+void TSpritesBox::setBackgroundColour(std::uint32_t colour) {
+    backgroundColour_ = colour;
     QPixmap swatch(48, 16);
     swatch.fill(ToQColor(colour));
-    ColorBtn->setIcon(QIcon(swatch));
-    ColorBtn->setIconSize(swatch.size());
+    BackgroundColourButton->setIcon(QIcon(swatch));
+    BackgroundColourButton->setIconSize(swatch.size());
 }
 
 }  // namespace tl

@@ -32,46 +32,45 @@ public:
     // Shows the dialog modally; returns its modal result.
     int Execute();
 
-    void ExportPNGClick();
-    void ExportJPGClick();
-    void ExportBMPClick();
-    void ExportWebPClick();
+    void ExportPng();
+    void ExportJpeg();
+    void ExportBmp();
+    void ExportWebp();
     // How long an optimisation runs before its progress window shows (tests show it at once).
     void SetProgressDelay(int ms) { progressDelayMs_ = ms; }
-    void JBarChange();
-    void ColorBtnClick();
-    void CancelBtnClick();
+    void PickBackgroundColour();
 
     // The background colour under JPEG and BMP exports, as 0x00BBGGRR.
-    std::uint32_t ButtonColour() const { return buttonColour_; }
+    std::uint32_t BackgroundColour() const { return backgroundColour_; }
 
-    QLabel* Label1;
-    QComboBox* PNGBox;
-    QLabel* Label2;
-    QSlider* JBar;
-    QLabel* Label3;
-    QPushButton* ColorBtn;
-    QPushButton* ExportPNG;
-    QPushButton* ExportJPG;
-    QPushButton* ExportBMP;
-    QPushButton* ExportWebP;
+    QLabel* PngLevelLabel;
+    QComboBox* PngLevelCombo;
+    QLabel* JpegQualityLabel;
+    QSlider* JpegQualitySlider;
+    QLabel* BackgroundColourLabel;
+    QPushButton* BackgroundColourButton;
+    QPushButton* ExportPngButton;
+    QPushButton* ExportJpegButton;
+    QPushButton* ExportBmpButton;
+    QPushButton* ExportWebpButton;
     TImageFormOptions* FormOptions;
-    QPushButton* CancelBtn;
+    QPushButton* CancelButton;
 
 private:
-    // Runs SavePic for one format: a fresh dialog with an empty name. Empty when cancelled.
+    // The save dialog for one format: a fresh dialog with an empty name. Empty when cancelled.
     std::string chooseFile(const char* filter, const char* defaultExtension);
-    void setButtonColour(std::uint32_t colour);
+    void ShowJpegQuality();
+    void setBackgroundColour(std::uint32_t colour);
     void reportExported(const std::string& path);
     // Encodes the sheet in a background thread with progress; writes only what was finished.
-    void exportInForm(const std::string& path, const SheetImageChoice& choice);
+    void exportWithProgress(const std::string& path, const SheetImageChoice& choice);
 
     SheetDocument& document_;
     UserInteraction& ui_;
     std::function<void(const std::string&)> setStatusText_;
-    std::uint32_t buttonColour_ = 0x00FFFFFF;
-    std::uint32_t colorDColour_ = 0x00000000;  // ColorD opens on the colour last chosen in it
-    PngLevel pngLevel_ = PngLevel::Default;    // stays in force while PNGBox has no selection
+    std::uint32_t backgroundColour_ = 0x00FFFFFF;
+    std::uint32_t lastPicked_ = 0x00000000;  // the colour dialog opens on the colour last chosen in it
+    PngLevel pngLevel_ = PngLevel::Default;  // stays in force while PngLevelCombo has no selection
     int progressDelayMs_;
 };
 

@@ -53,107 +53,106 @@ TGridBox::TGridBox(UserInteraction& ui, QWidget* parent)
     setObjectName(QStringLiteral("GridBox"));
     setWindowTitle(QStringLiteral("Configure Grid"));
 
-    Label1 = new QLabel(QStringLiteral("Width:"), this);
-    WSpin = new QSpinBox(this);
-    WSpin->setObjectName(QStringLiteral("WSpin"));
-    WSpin->setRange(1, 1024);
-    WSpin->setValue(32);
-    Label2 = new QLabel(QStringLiteral("Height:"), this);
-    HSpin = new QSpinBox(this);
-    HSpin->setObjectName(QStringLiteral("HSpin"));
-    HSpin->setRange(1, 1024);
-    HSpin->setValue(32);
-    Label3 = new QLabel(QStringLiteral("Line Width:"), this);
-    LineSpin = new QDoubleSpinBox(this);
-    LineSpin->setObjectName(QStringLiteral("LineSpin"));
-    LineSpin->setDecimals(1);
-    LineSpin->setRange(0.1, 10.0);
-    LineSpin->setSingleStep(0.1);
-    LineSpin->setValue(0.3);
-    LineSpin->setToolTip(QStringLiteral("Grid line tickness"));
-    Label4 = new QLabel(QStringLiteral("Line Color:"), this);
-    LineColor = new QPushButton(this);
-    LineColor->setObjectName(QStringLiteral("LineColor"));
-    Label5 = new QLabel(QStringLiteral("Background Color:"), this);
-    BackColor = new QPushButton(this);
-    BackColor->setObjectName(QStringLiteral("BackColor"));
-    NoneBack = new QToolButton(this);
-    NoneBack->setObjectName(QStringLiteral("NoneBack"));
-    NoneBack->setIcon(NoBackgroundPicture());
-    NoneBack->setToolTip(QStringLiteral("No background colour: show the transparency checkerboard"));
-    SolidLine = new QCheckBox(QStringLiteral("Solid line style"), this);
-    SolidLine->setObjectName(QStringLiteral("SolidLine"));
-    SolidLine->setChecked(true);
-    VisableGrid = new QCheckBox(QStringLiteral("Visible"), this);
-    VisableGrid->setObjectName(QStringLiteral("VisableGrid"));
-    OKBtn1 = new QPushButton(QStringLiteral("OK"), this);
-    OKBtn1->setObjectName(QStringLiteral("OKBtn1"));
-    OKBtn1->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    ShowColour(LineColor, lineColour_);
-    ShowColour(BackColor, backColour_);
+    auto* widthLabel = new QLabel(QStringLiteral("Width:"), this);
+    CellWidthField = new QSpinBox(this);
+    CellWidthField->setObjectName(QStringLiteral("WSpin"));
+    CellWidthField->setRange(1, 1024);
+    CellWidthField->setValue(32);
+    auto* heightLabel = new QLabel(QStringLiteral("Height:"), this);
+    CellHeightField = new QSpinBox(this);
+    CellHeightField->setObjectName(QStringLiteral("HSpin"));
+    CellHeightField->setRange(1, 1024);
+    CellHeightField->setValue(32);
+    auto* lineWidthLabel = new QLabel(QStringLiteral("Line Width:"), this);
+    LineWidthField = new QDoubleSpinBox(this);
+    LineWidthField->setObjectName(QStringLiteral("LineSpin"));
+    LineWidthField->setDecimals(1);
+    LineWidthField->setRange(0.1, 10.0);
+    LineWidthField->setSingleStep(0.1);
+    LineWidthField->setValue(0.3);
+    LineWidthField->setToolTip(QStringLiteral("Grid line tickness"));
+    auto* lineColourLabel = new QLabel(QStringLiteral("Line Color:"), this);
+    LineColourButton = new QPushButton(this);
+    LineColourButton->setObjectName(QStringLiteral("LineColor"));
+    auto* backColourLabel = new QLabel(QStringLiteral("Background Color:"), this);
+    BackColourButton = new QPushButton(this);
+    BackColourButton->setObjectName(QStringLiteral("BackColor"));
+    NoBackgroundButton = new QToolButton(this);
+    NoBackgroundButton->setObjectName(QStringLiteral("NoneBack"));
+    NoBackgroundButton->setIcon(NoBackgroundPicture());
+    NoBackgroundButton->setToolTip(
+        QStringLiteral("No background colour: show the transparency checkerboard"));
+    SolidLinesCheck = new QCheckBox(QStringLiteral("Solid line style"), this);
+    SolidLinesCheck->setObjectName(QStringLiteral("SolidLine"));
+    SolidLinesCheck->setChecked(true);
+    VisibleCheck = new QCheckBox(QStringLiteral("Visible"), this);
+    VisibleCheck->setObjectName(QStringLiteral("VisableGrid"));
+    OkButton = new QPushButton(QStringLiteral("OK"), this);
+    OkButton->setObjectName(QStringLiteral("OKBtn1"));
+    OkButton->setDefault(true);
+    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelButton->setObjectName(QStringLiteral("CancelBtn"));
+    ShowColour(LineColourButton, lineColour_);
+    ShowColour(BackColourButton, backColour_);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(Label1, 0, 0);
-    grid->addWidget(WSpin, 0, 1);
-    grid->addWidget(Label2, 1, 0);
-    grid->addWidget(HSpin, 1, 1);
-    grid->addWidget(Label3, 2, 0);
-    grid->addWidget(LineSpin, 2, 1);
-    grid->addWidget(Label4, 3, 0);
-    grid->addWidget(LineColor, 3, 1);
-    grid->addWidget(Label5, 4, 0);
+    grid->addWidget(widthLabel, 0, 0);
+    grid->addWidget(CellWidthField, 0, 1);
+    grid->addWidget(heightLabel, 1, 0);
+    grid->addWidget(CellHeightField, 1, 1);
+    grid->addWidget(lineWidthLabel, 2, 0);
+    grid->addWidget(LineWidthField, 2, 1);
+    grid->addWidget(lineColourLabel, 3, 0);
+    grid->addWidget(LineColourButton, 3, 1);
+    grid->addWidget(backColourLabel, 4, 0);
     auto* backRow = new QHBoxLayout;
-    backRow->addWidget(BackColor, 1);
-    backRow->addWidget(NoneBack);
+    backRow->addWidget(BackColourButton, 1);
+    backRow->addWidget(NoBackgroundButton);
     grid->addLayout(backRow, 4, 1);
-    grid->addWidget(SolidLine, 5, 0, 1, 2);
-    grid->addWidget(VisableGrid, 6, 0, 1, 2);
+    grid->addWidget(SolidLinesCheck, 5, 0, 1, 2);
+    grid->addWidget(VisibleCheck, 6, 0, 1, 2);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(OKBtn1);
-    buttons->addWidget(CancelBtn);
+    buttons->addWidget(OkButton);
+    buttons->addWidget(CancelButton);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);
 
-    connect(LineColor, &QPushButton::clicked, this, &TGridBox::LineColorClick);
-    connect(BackColor, &QPushButton::clicked, this, &TGridBox::BackColorClick);
-    connect(NoneBack, &QToolButton::clicked, this, &TGridBox::NoneBackClick);
-    connect(OKBtn1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(LineColourButton, &QPushButton::clicked, this, &TGridBox::PickLineColour);
+    connect(BackColourButton, &QPushButton::clicked, this, &TGridBox::PickBackColour);
+    connect(NoBackgroundButton, &QToolButton::clicked, this, [this] { emit noBackgroundChanged(true); });
+    connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 bool TGridBox::pickColour(std::uint32_t& colour) {
-    const std::optional<std::uint32_t> chosen = ui_.ChooseColour(colorD_);
+    const std::optional<std::uint32_t> chosen = ui_.ChooseColour(lastPicked_);
     if (!chosen) return false;
-    colorD_ = *chosen & 0x00FFFFFF;
-    colour = colorD_;
+    lastPicked_ = *chosen & 0x00FFFFFF;
+    colour = lastPicked_;
     return true;
 }
 
-void TGridBox::LineColorClick() {
-    if (pickColour(lineColour_)) ShowColour(LineColor, lineColour_);
+void TGridBox::PickLineColour() {
+    if (pickColour(lineColour_)) ShowColour(LineColourButton, lineColour_);
 }
 
-void TGridBox::BackColorClick() {
+void TGridBox::PickBackColour() {
     if (!pickColour(backColour_)) return;
-    ShowColour(BackColor, backColour_);
+    ShowColour(BackColourButton, backColour_);
     emit noBackgroundChanged(false);
 }
 
-void TGridBox::NoneBackClick() { emit noBackgroundChanged(true); }
-
 GridSettings TGridBox::Chosen(GridSettings current) const {
-    current.CellW = WSpin->value();
-    current.CellH = HSpin->value();
-    current.LineWidth = static_cast<float>(LineSpin->value());
+    current.CellW = CellWidthField->value();
+    current.CellH = CellHeightField->value();
+    current.LineWidth = static_cast<float>(LineWidthField->value());
     current.LineRGBA = ColorToRgba(LineColour());
     current.BackRGBA = ColorToRgba(BackColour());
-    current.SolidLines = SolidLine->isChecked();
-    current.ShowGrid = VisableGrid->isChecked();
+    current.SolidLines = SolidLinesCheck->isChecked();
+    current.ShowGrid = VisibleCheck->isChecked();
     return current;
 }
 

@@ -7,7 +7,6 @@
 
 class QCheckBox;
 class QDoubleSpinBox;
-class QLabel;
 class QPushButton;
 class QSpinBox;
 class QToolButton;
@@ -27,44 +26,37 @@ public:
     // The colours of the two colour buttons, 0x00BBGGRR.
     std::uint32_t LineColour() const { return lineColour_; }
     std::uint32_t BackColour() const { return backColour_; }
-    // The colour the shared colour dialog opens on: the one last chosen in it.
-    std::uint32_t LastPickedColour() const { return colorD_; }
 
     // current with what the dialog's fields hold; the background choice is told on its own.
     GridSettings Chosen(GridSettings current) const;
 
-    void LineColorClick();
-    void BackColorClick();
-    void NoneBackClick();
-
-    QLabel* Label1;
-    QSpinBox* WSpin;
-    QLabel* Label2;
-    QSpinBox* HSpin;
-    QLabel* Label3;
-    QDoubleSpinBox* LineSpin;
-    QLabel* Label4;
-    QPushButton* LineColor;
-    QLabel* Label5;
-    QPushButton* BackColor;
-    QToolButton* NoneBack;
-    QCheckBox* SolidLine;
-    QCheckBox* VisableGrid;
-    QPushButton* OKBtn1;
-    QPushButton* CancelBtn;
+    QSpinBox* CellWidthField;
+    QSpinBox* CellHeightField;
+    QDoubleSpinBox* LineWidthField;
+    QPushButton* LineColourButton;
+    QPushButton* BackColourButton;
+    QToolButton* NoBackgroundButton;
+    QCheckBox* SolidLinesCheck;
+    QCheckBox* VisibleCheck;
+    QPushButton* OkButton;
+    QPushButton* CancelButton;
 
 signals:
     // The background choice, told the moment the user makes it (true: no background colour).
     void noBackgroundChanged(bool noBackground);
 
 private:
+    void PickLineColour();
+    void PickBackColour();
     // Runs the shared colour dialog; false when the user cancels.
     bool pickColour(std::uint32_t& colour);
 
     UserInteraction& ui_;
     std::uint32_t lineColour_;
     std::uint32_t backColour_;
-    std::uint32_t colorD_ = 0;  // black until the first pick
+    // The colour the shared colour dialog opens on: the one last chosen in it, black until the
+    // first pick.
+    std::uint32_t lastPicked_ = 0;
 };
 
 }  // namespace tl

@@ -24,9 +24,9 @@ TLoadBox::TLoadBox(QWidget* parent)
     setPalette(dark);
     setAutoFillBackground(true);
 
-    Label1 = new QLabel(QStringLiteral("Working! Please wait..."), this);
-    Label1->setAlignment(Qt::AlignCenter);
-    Label1->setStyleSheet(QStringLiteral("QLabel { color: rgb(192, 192, 192); font-weight: bold; }"));
+    auto* message = new QLabel(QStringLiteral("Working! Please wait..."), this);
+    message->setAlignment(Qt::AlignCenter);
+    message->setStyleSheet(QStringLiteral("QLabel { color: rgb(192, 192, 192); font-weight: bold; }"));
     ProgressBar = new QProgressBar(this);
     ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
     ProgressBar->setRange(0, 100);
@@ -37,7 +37,7 @@ TLoadBox::TLoadBox(QWidget* parent)
         "QProgressBar::chunk { background-color: rgb(128, 0, 255); }"));
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(Label1);
+    layout->addWidget(message);
     layout->addWidget(ProgressBar);
 }
 

@@ -3,7 +3,6 @@
 #include <QDialog>
 #include <cstddef>
 
-class QLabel;
 class QProgressBar;
 
 namespace tl {
@@ -22,7 +21,6 @@ public:
     void SetProgress(std::size_t done, std::size_t total);
     void Finish();
 
-    QLabel* Label1;
     QProgressBar* ProgressBar;
 };
 

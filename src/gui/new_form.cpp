@@ -27,32 +27,32 @@ TNewBox::TNewBox(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Project Properties"));
     setFixedSize(446, 381);
 
-    PW = MakeSpin(8, 2048, 512, "Main image width in pixels", this);
-    PW->setObjectName(QStringLiteral("PW"));
-    PH = MakeSpin(8, 2048, 512, "Main image height in pixels", this);
-    PH->setObjectName(QStringLiteral("PH"));
-    iPad = MakeSpin(-12, 200, 0, "Extra space arround image in pixels", this);
-    iPad->setObjectName(QStringLiteral("iPad"));
-    ECode = new QLineEdit(this);
-    ECode->setObjectName(QStringLiteral("ECode"));
-    SpriteEdit = new QLineEdit(QStringLiteral("sprite-"), this);
-    SpriteEdit->setObjectName(QStringLiteral("SpriteEdit"));
-    SpriteEdit->setToolTip(QStringLiteral("Class name cannot start with number"));
-    Verticall = new QCheckBox(QStringLiteral("Tile sprites vertically"), this);
-    Verticall->setObjectName(QStringLiteral("Verticall"));
-    Verticall->setChecked(true);
+    SheetWidthField = MakeSpin(8, 2048, 512, "Main image width in pixels", this);
+    SheetWidthField->setObjectName(QStringLiteral("PW"));
+    SheetHeightField = MakeSpin(8, 2048, 512, "Main image height in pixels", this);
+    SheetHeightField->setObjectName(QStringLiteral("PH"));
+    PaddingField = MakeSpin(-12, 200, 0, "Extra space arround image in pixels", this);
+    PaddingField->setObjectName(QStringLiteral("iPad"));
+    ExtraCodeEdit = new QLineEdit(this);
+    ExtraCodeEdit->setObjectName(QStringLiteral("ECode"));
+    ClassPrefixEdit = new QLineEdit(QStringLiteral("sprite-"), this);
+    ClassPrefixEdit->setObjectName(QStringLiteral("SpriteEdit"));
+    ClassPrefixEdit->setToolTip(QStringLiteral("Class name cannot start with number"));
+    VerticalCheck = new QCheckBox(QStringLiteral("Tile sprites vertically"), this);
+    VerticalCheck->setObjectName(QStringLiteral("Verticall"));
+    VerticalCheck->setChecked(true);
 
-    OKBtn1 = new QPushButton(QStringLiteral("OK"), this);
-    OKBtn1->setObjectName(QStringLiteral("OKBtn1"));
-    OKBtn1->setDefault(true);
-    CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
-    CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    GridBtn = new QPushButton(QStringLiteral("Configure Grid"), this);
-    GridBtn->setObjectName(QStringLiteral("GridBtn"));
+    OkButton = new QPushButton(QStringLiteral("OK"), this);
+    OkButton->setObjectName(QStringLiteral("OKBtn1"));
+    OkButton->setDefault(true);
+    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelButton->setObjectName(QStringLiteral("CancelBtn"));
+    GridButton = new QPushButton(QStringLiteral("Configure Grid"), this);
+    GridButton->setObjectName(QStringLiteral("GridBtn"));
 
-    iPad->setMinimumWidth(90);
+    PaddingField->setMinimumWidth(90);
     auto* padRow = new QHBoxLayout;
-    padRow->addWidget(iPad);
+    padRow->addWidget(PaddingField);
     auto* unit = new QLabel(QStringLiteral("px"), this);
     QFont bold = unit->font();
     bold.setBold(true);
@@ -61,49 +61,45 @@ TNewBox::TNewBox(QWidget* parent) : QDialog(parent) {
     padRow->addStretch();
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Width:"), PW);
-    form->addRow(QStringLiteral("Height:"), PH);
+    form->addRow(QStringLiteral("Width:"), SheetWidthField);
+    form->addRow(QStringLiteral("Height:"), SheetHeightField);
     form->addRow(QStringLiteral("Padding:"), padRow);
-    form->addRow(QStringLiteral("Extra code for sprite class:"), ECode);
-    form->addRow(QStringLiteral("CSS Sprite Class Prefix:"), SpriteEdit);
-    form->addRow(QString(), Verticall);
+    form->addRow(QStringLiteral("Extra code for sprite class:"), ExtraCodeEdit);
+    form->addRow(QStringLiteral("CSS Sprite Class Prefix:"), ClassPrefixEdit);
+    form->addRow(QString(), VerticalCheck);
 
     auto* buttons = new QHBoxLayout;
-    buttons->addWidget(GridBtn);
+    buttons->addWidget(GridButton);
     buttons->addStretch();
-    buttons->addWidget(OKBtn1);
-    buttons->addWidget(CancelBtn);
+    buttons->addWidget(OkButton);
+    buttons->addWidget(CancelButton);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addStretch();
     layout->addLayout(buttons);
 
-    connect(GridBtn, &QPushButton::clicked, this, &TNewBox::GridBtnClick);
-    connect(OKBtn1, &QPushButton::clicked, this, &TNewBox::OKBtn1Click);
-    connect(CancelBtn, &QPushButton::clicked, this, &TNewBox::CancelBtnClick);
+    connect(GridButton, &QPushButton::clicked, this, &TNewBox::gridRequested);
+    connect(OkButton, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 SheetProperties TNewBox::Choice() const {
-    return {{PW->value(), PH->value()},
-            {iPad->value(), SpriteEdit->text().toStdString(), ECode->text().toStdString(),
-             Verticall->isChecked()}};
+    return {{SheetWidthField->value(), SheetHeightField->value()},
+            {PaddingField->value(), ClassPrefixEdit->text().toStdString(),
+             ExtraCodeEdit->text().toStdString(), VerticalCheck->isChecked()}};
 }
 
 void TNewBox::ShowSize(SheetSize size) {
-    PW->setValue(size.width);
-    PH->setValue(size.height);
+    SheetWidthField->setValue(size.width);
+    SheetHeightField->setValue(size.height);
 }
 
 void TNewBox::ShowSettings(const SheetSettings& settings) {
-    SpriteEdit->setText(QString::fromStdString(settings.Class));
-    Verticall->setChecked(settings.Vertical);
-    ECode->setText(QString::fromStdString(settings.CSS));
-    iPad->setValue(settings.Pad);
+    ClassPrefixEdit->setText(QString::fromStdString(settings.Class));
+    VerticalCheck->setChecked(settings.Vertical);
+    ExtraCodeEdit->setText(QString::fromStdString(settings.CSS));
+    PaddingField->setValue(settings.Pad);
 }
-
-void TNewBox::GridBtnClick() { emit gridRequested(); }
-void TNewBox::OKBtn1Click() { accept(); }
-void TNewBox::CancelBtnClick() { reject(); }
 
 }  // namespace tl

@@ -20,15 +20,15 @@ class TNewBox : public QDialog {
 public:
     explicit TNewBox(QWidget* parent = nullptr);
 
-    QSpinBox* PW;           // sheet width, 8 to 2048
-    QSpinBox* PH;           // sheet height, 8 to 2048
-    QSpinBox* iPad;         // padding, -12 to 200
-    QLineEdit* ECode;       // extra code for every sprite's rule
-    QLineEdit* SpriteEdit;  // class prefix
-    QCheckBox* Verticall;   // tiling direction
-    QPushButton* OKBtn1;
-    QPushButton* CancelBtn;
-    QPushButton* GridBtn;
+    QSpinBox* SheetWidthField;   // 8 to 2048
+    QSpinBox* SheetHeightField;  // 8 to 2048
+    QSpinBox* PaddingField;      // -12 to 200
+    QLineEdit* ExtraCodeEdit;    // extra code for every sprite's rule
+    QLineEdit* ClassPrefixEdit;
+    QCheckBox* VerticalCheck;  // tiling direction
+    QPushButton* OkButton;
+    QPushButton* CancelButton;
+    QPushButton* GridButton;
 
     // What the fields hold.
     SheetProperties Choice() const;
@@ -38,11 +38,6 @@ public:
 signals:
     // The "Configure Grid" button.
     void gridRequested();
-
-private:
-    void GridBtnClick();
-    void OKBtn1Click();
-    void CancelBtnClick();
 };
 
 }  // namespace tl

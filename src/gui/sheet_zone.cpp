@@ -30,7 +30,6 @@ SheetZone::SheetZone(SheetView& view, SheetDocument& document, const GridSetting
 SheetZone::~SheetZone() { document_.RemoveObserver(this); }
 
 void SheetZone::RequestRedraw() {
-    ++requests_;
     dirty_ = true;
     // Rendering tells which rectangles changed, and only those are repainted (at the zoom,
     // they may be many times larger). A command renders when it ends; a change outside any

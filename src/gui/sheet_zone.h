@@ -48,9 +48,6 @@ public:
     // that changed. Throws what rendering throws.
     void RenderIfDirty();
 
-    int RedrawRequests() const { return requests_; }
-    bool RenderPending() const { return dirty_; }
-
     ViewZoom Zoom() const { return zoom_; }
     // Sets the zoom, held at the largest level at which the view's size stays within what a
     // widget can be; resizes the view.
@@ -87,7 +84,6 @@ private:
     RgbaImage zoomed_;  // the exposed part of the view at the zoom, reused between paints
     bool dirty_ = true;
     bool renderPosted_ = false;
-    int requests_ = 0;
     ViewZoom zoom_;
     SheetZoneInput* input_ = nullptr;
 };

@@ -81,7 +81,7 @@ TMainForm::TMainForm(UserInteraction& ui, AppEnvironment environment, QWidget* p
       environment_(std::move(environment)),
       settings_(environment_.settings ? environment_.settings : std::make_shared<RememberedSettings>()),
       editor_(ui) {
-    FormCreate();
+    buildWindow();
 }
 
 TMainForm::~TMainForm() {
@@ -90,10 +90,10 @@ TMainForm::~TMainForm() {
     editor_.SetListener(nullptr);
     editor_.Document().RemoveObserver(this);
     delete Viewport;  // it and the sheet view observe the document
-    delete ScrollBox1;
+    delete SheetScrollArea;
 }
 
-void TMainForm::FormCreate() {
+void TMainForm::buildWindow() {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QString::fromUtf8(kMainCaption));
     setWindowIcon(QIcon(ApplicationPicture()));
@@ -115,14 +115,14 @@ void TMainForm::FormCreate() {
     layout->setSpacing(0);
     SpritePanel = buildSpritePanel();
     buildSheetView(central);
-    LayerPanel = buildSheetPanel();
+    SheetPanel = buildSheetPanel();
     // The panels start at their own widths; the user may widen them (a long sprite name).
     PanelSplitter = new QSplitter(Qt::Horizontal, central);
     PanelSplitter->setObjectName(QStringLiteral("PanelSplitter"));
     PanelSplitter->setChildrenCollapsible(false);
     PanelSplitter->addWidget(SpritePanel);
-    PanelSplitter->addWidget(ScrollBox1);
-    PanelSplitter->addWidget(LayerPanel);
+    PanelSplitter->addWidget(SheetScrollArea);
+    PanelSplitter->addWidget(SheetPanel);
     PanelSplitter->setStretchFactor(1, 1);
     PanelSplitter->setSizes(
         {kSpritePanelWidth, 702 - kSpritePanelWidth - kSheetPanelWidth, kSheetPanelWidth});
@@ -151,7 +151,7 @@ void TMainForm::FormCreate() {
     CodeBox = new TCodeBox(editor_.Document(), ui_, setStatus, this);
     NewBox = new TNewBox(this);
     StylesheetBox = new TStylesheetBox(this);
-    connect(NewBox, &TNewBox::gridRequested, this, [this] { RunCommand([this] { ConfigGridClick(); }); });
+    connect(NewBox, &TNewBox::gridRequested, this, [this] { RunCommand([this] { ConfigureGrid(); }); });
     LoadBox = new TLoadBox(this);
     AboutBox = new TAboutBox(
         ApplicationPicture(), [this] { RunCommand([this] { ui_.OpenAddress(kWebsiteAddress); }); }, this);
@@ -189,12 +189,12 @@ void TMainForm::buildMenus() {
     HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
 
     MakeNew = addCommand(FileMenu, "MakeNew", "&New sprite sheet...", QKeySequence(Qt::CTRL | Qt::Key_N),
-                         AppIcon::NewSheet, [this] { MakeNewClick(); });
+                         AppIcon::NewSheet, [this] { NewSheet(); });
     FileMenu->addSeparator();
     SavePrj = addCommand(FileMenu, "SavePrj", "Save Project", QKeySequence(), AppIcon::SaveProject,
                          [this] { editor_.SaveProject(); });
     LoadPrj = addCommand(FileMenu, "LoadPrj", "Open Project", QKeySequence(), AppIcon::OpenProject,
-                         [this] { LoadPrjClick(); });
+                         [this] { OpenProjectFromDialog(); });
     RecentMenu = FileMenu->addMenu(QStringLiteral("Recent Projects"));
     RecentMenu->setObjectName(QStringLiteral("RecentProjects"));
     RecentMenu->setIcon(MakeIcon(AppIcon::OpenProject));
@@ -227,30 +227,30 @@ void TMainForm::buildMenus() {
                              AppIcon::AddSprite, [this] { editor_.AddSprites(); });
     DelLayerItem =
         addCommand(EditMenu, "DelLayerItem", "&Remove Sprite Layer", QKeySequence(Qt::CTRL | Qt::Key_D),
-                   AppIcon::RemoveSprite, [this] { DelLayerClick(); });
+                   AppIcon::RemoveSprite, [this] { RemoveSelectedSprite(); });
     EditMenu->addSeparator();
     ConfigGrid = addCommand(EditMenu, "ConfigGrid", "Configure &Grid", QKeySequence(Qt::Key_F4),
-                            AppIcon::Grid, [this] { ConfigGridClick(); });
+                            AppIcon::Grid, [this] { ConfigureGrid(); });
     ProjectOptions = addCommand(EditMenu, "ProjectOptions", "&Project Properties", QKeySequence(Qt::Key_F2),
-                                AppIcon::Properties, [this] { ProjectOptionsClick(); });
+                                AppIcon::Properties, [this] { EditProjectProperties(); });
     buildArrangeCommand();
     StylesheetOptions = addCommand(EditMenu, "StylesheetOptions", "&Stylesheet Options...", QKeySequence(),
-                                   AppIcon::Code, [this] { StylesheetOptionsClick(); });
+                                   AppIcon::Code, [this] { EditStylesheetOptions(); });
     EditMenu->addSeparator();
-    MenuItem3 = addCommand(EditMenu, "MenuItem3", "Open Calculator", QKeySequence(), AppIcon::Calculator,
-                           [this] { ui_.StartCalculator(); });
+    OpenCalculator = addCommand(EditMenu, "MenuItem3", "Open Calculator", QKeySequence(), AppIcon::Calculator,
+                                [this] { ui_.StartCalculator(); });
 
     buildViewMenu();
 
     OpenHelp = addCommand(HelpMenu, "OpenHelp", "Show &Help...", QKeySequence(Qt::Key_F1), AppIcon::Help,
-                          [this] { OpenHelpClick(); });
+                          [this] { OpenHelpFile(); });
     ShowAboutBox = addCommand(HelpMenu, "ShowAboutBox", "About...", QKeySequence(), AppIcon::About,
                               [this] { ui_.RunModal(*AboutBox); });
     HelpMenu->addSeparator();
-    OpenWWW = addCommand(HelpMenu, "OpenWWW", "Website", QKeySequence(), AppIcon::Website,
-                         [this] { ui_.OpenAddress(kWebsiteAddress); });
-    OpenFB = addCommand(HelpMenu, "OpenFB", "&Facebook", QKeySequence(), AppIcon::Facebook,
-                        [this] { ui_.OpenAddress(kFacebookAddress); });
+    OpenWebsite = addCommand(HelpMenu, "OpenWWW", "Website", QKeySequence(), AppIcon::Website,
+                             [this] { ui_.OpenAddress(kWebsiteAddress); });
+    OpenFacebook = addCommand(HelpMenu, "OpenFB", "&Facebook", QKeySequence(), AppIcon::Facebook,
+                              [this] { ui_.OpenAddress(kFacebookAddress); });
 }
 
 QWidget* TMainForm::buildSpritePanel() {
@@ -278,17 +278,19 @@ QWidget* TMainForm::buildSpritePanel() {
 
     PosX = NumberField("PosX", -kPositionFieldLimit, kPositionFieldLimit, 0, panel);
     PosY = NumberField("PosY", -kPositionFieldLimit, kPositionFieldLimit, 0, panel);
-    connect(PosX, &QSpinBox::valueChanged, this, [this] { RunCommand([this] { PosChange(); }); });
-    connect(PosY, &QSpinBox::valueChanged, this, [this] { RunCommand([this] { PosChange(); }); });
+    connect(PosX, &QSpinBox::valueChanged, this,
+            [this] { RunCommand([this] { MoveSelectedToPositionFields(); }); });
+    connect(PosY, &QSpinBox::valueChanged, this,
+            [this] { RunCommand([this] { MoveSelectedToPositionFields(); }); });
 
     DelSprite = new QPushButton(MakeIcon(AppIcon::RemoveSprite), QStringLiteral("Delete Sprite"), panel);
     DelSprite->setObjectName(QStringLiteral("DelSprite"));
-    wireButton(DelSprite, [this] { DelLayerClick(); });
-    AddLayer2 = new QPushButton(MakeIcon(AppIcon::Grid), QStringLiteral("Configure Grid"), panel);
-    AddLayer2->setObjectName(QStringLiteral("AddLayer2"));
-    wireButton(AddLayer2, [this] { ConfigGridClick(); });
-    InfoBnt = IconButton(AppIcon::Info, "InfoBnt", "How to move sprites", panel);
-    wireButton(InfoBnt, [this] { InfoBntClick(); });
+    wireButton(DelSprite, [this] { RemoveSelectedSprite(); });
+    ConfigureGridButton = new QPushButton(MakeIcon(AppIcon::Grid), QStringLiteral("Configure Grid"), panel);
+    ConfigureGridButton->setObjectName(QStringLiteral("AddLayer2"));
+    wireButton(ConfigureGridButton, [this] { ConfigureGrid(); });
+    MovingHintsButton = IconButton(AppIcon::Info, "InfoBnt", "How to move sprites", panel);
+    wireButton(MovingHintsButton, [this] { ShowMovingHints(); });
 
     auto* arrows = new QGridLayout;
     arrows->addWidget(MoveUp, 0, 1);
@@ -311,8 +313,8 @@ QWidget* TMainForm::buildSpritePanel() {
     layout->addLayout(position);
     layout->addWidget(buildKeepInPlace(panel));
     layout->addWidget(DelSprite);
-    layout->addWidget(AddLayer2);
-    layout->addWidget(InfoBnt, 0, Qt::AlignLeft);
+    layout->addWidget(ConfigureGridButton);
+    layout->addWidget(MovingHintsButton, 0, Qt::AlignLeft);
     layout->addStretch();
     return panel;
 }
@@ -322,13 +324,15 @@ QWidget* TMainForm::buildSheetPanel() {
     panel->setObjectName(QStringLiteral("LayerPanel"));
     panel->setMinimumWidth(kSheetPanelWidth);
 
-    ZoneW = NumberField("ZoneW", kSheetSizeFieldMin, kSheetSizeFieldMax, editor_.Document().ZoneW(), panel);
-    ZoneH = NumberField("ZoneH", kSheetSizeFieldMin, kSheetSizeFieldMax, editor_.Document().ZoneH(), panel);
+    SheetWidthField =
+        NumberField("ZoneW", kSheetSizeFieldMin, kSheetSizeFieldMax, editor_.Document().ZoneW(), panel);
+    SheetHeightField =
+        NumberField("ZoneH", kSheetSizeFieldMin, kSheetSizeFieldMax, editor_.Document().ZoneH(), panel);
     const auto resize = [this] {
-        RunCommand([this] { editor_.ResizeToFields(ZoneW->value(), ZoneH->value()); });
+        RunCommand([this] { editor_.ResizeToFields(SheetWidthField->value(), SheetHeightField->value()); });
     };
-    connect(ZoneW, &QSpinBox::valueChanged, this, resize);
-    connect(ZoneH, &QSpinBox::valueChanged, this, resize);
+    connect(SheetWidthField, &QSpinBox::valueChanged, this, resize);
+    connect(SheetHeightField, &QSpinBox::valueChanged, this, resize);
 
     LayerList = new QListWidget(panel);
     LayerList->setObjectName(QStringLiteral("LayerList"));
@@ -338,7 +342,7 @@ QWidget* TMainForm::buildSheetPanel() {
     LayerList->setUniformItemSizes(true);
     connect(LayerList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& selected) {
-                RunCommand([this, selected] { LayerListSelectItem(selected); });
+                RunCommand([this, selected] { SelectListedSprite(selected); });
             });
 
     auto* tools = new QToolBar(panel);
@@ -348,13 +352,13 @@ QWidget* TMainForm::buildSheetPanel() {
     tools->addWidget(AddLayer);
     tools->addWidget(DelLayer);
     wireButton(AddLayer, [this] { editor_.AddSprites(); });
-    wireButton(DelLayer, [this] { DelLayerClick(); });
+    wireButton(DelLayer, [this] { RemoveSelectedSprite(); });
 
     auto* size = new QGridLayout;
     size->addWidget(new QLabel(QStringLiteral("Width"), panel), 0, 0);
-    size->addWidget(ZoneW, 0, 1);
+    size->addWidget(SheetWidthField, 0, 1);
     size->addWidget(new QLabel(QStringLiteral("Height"), panel), 1, 0);
-    size->addWidget(ZoneH, 1, 1);
+    size->addWidget(SheetHeightField, 1, 1);
     size->setColumnStretch(1, 1);
 
     auto* layout = new QVBoxLayout(panel);
@@ -368,7 +372,7 @@ QWidget* TMainForm::buildSheetPanel() {
 
 // ---- closing -------------------------------------------------------------------------------
 
-bool TMainForm::FormCloseQuery() { return editor_.MayDiscardChanges(); }
+bool TMainForm::MayClose() { return editor_.MayDiscardChanges(); }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
     // The files being read belong to a command that has not ended yet.
@@ -378,7 +382,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     }
     // A save that fails is reported and keeps the window open, as a cancelled one does.
     bool mayClose = false;
-    RunCommand([this, &mayClose] { mayClose = FormCloseQuery(); });
+    RunCommand([this, &mayClose] { mayClose = MayClose(); });
     if (!mayClose) {
         event->ignore();
         return;

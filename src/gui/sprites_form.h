@@ -76,7 +76,7 @@ public:
     void OpenProject(const std::string& path);
 
     // The close request: true when the window may close.
-    bool FormCloseQuery();
+    bool MayClose();
 
     // Menus and entries.
     QMenu* FileMenu;
@@ -99,15 +99,15 @@ public:
     QAction* ProjectOptions;
     QAction* ArrangeSprites;
     QAction* StylesheetOptions;
-    QAction* MenuItem3;
+    QAction* OpenCalculator;
     QAction* ZoomInItem;
     QAction* ZoomOutItem;
     QAction* ActualSizeItem;
     QAction* FitItem;
     QAction* OpenHelp;
     QAction* ShowAboutBox;
-    QAction* OpenWWW;
-    QAction* OpenFB;
+    QAction* OpenWebsite;
+    QAction* OpenFacebook;
 
     QLabel* Status;
     QLabel* ZoomLabel;  // the view's zoom, at the status bar's right
@@ -125,19 +125,19 @@ public:
     QSpinBox* PosY;
     QCheckBox* KeepInPlace;
     QPushButton* DelSprite;
-    QPushButton* AddLayer2;  // "Configure Grid"
-    QToolButton* InfoBnt;
+    QPushButton* ConfigureGridButton;  // "Configure Grid"
+    QToolButton* MovingHintsButton;
 
     // The sheet panel.
-    QWidget* LayerPanel;
-    QSpinBox* ZoneW;
-    QSpinBox* ZoneH;
+    QWidget* SheetPanel;
+    QSpinBox* SheetWidthField;
+    QSpinBox* SheetHeightField;
     QListWidget* LayerList;
     QToolButton* AddLayer;
     QToolButton* DelLayer;
 
     QSplitter* PanelSplitter;  // the sprite panel, the sheet view and the sheet panel
-    QScrollArea* ScrollBox1;
+    QScrollArea* SheetScrollArea;
     SheetZone* Zone;
     SheetViewport* Viewport;
 
@@ -164,7 +164,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void FormCreate();
+    void buildWindow();
     void buildMenus();
     void buildViewMenu();
     void buildSheetView(QWidget* parent);
@@ -177,21 +177,21 @@ private:
     // Arranging and pins (sprites_form_arrange.cpp).
     void buildArrangeCommand();
     QWidget* buildKeepInPlace(QWidget* panel);
-    void ArrangeSpritesClick();
+    void ArrangeSpritesWithDialog();
     void showPinned(const SpriteLayer& sprite);
 
     // Commands that need a dialog of their own or the widgets' state.
-    void MakeNewClick();
-    void LoadPrjClick();
-    void DelLayerClick();
-    void ConfigGridClick();
-    void ProjectOptionsClick();
-    void StylesheetOptionsClick();
-    void OpenHelpClick();
-    void InfoBntClick();
-    void LayerListSelectItem(const QItemSelection& selected);
-    bool NameBoxKeyPress(const QString& typed, int key);
-    void PosChange();
+    void NewSheet();
+    void OpenProjectFromDialog();
+    void RemoveSelectedSprite();
+    void ConfigureGrid();
+    void EditProjectProperties();
+    void EditStylesheetOptions();
+    void OpenHelpFile();
+    void ShowMovingHints();
+    void SelectListedSprite(const QItemSelection& selected);
+    bool NameFieldAccepts(const QString& typed, int key);
+    void MoveSelectedToPositionFields();
     void DropFiles(const FileDrop& drop);
 
     // What the window remembers between runs.

@@ -13,7 +13,7 @@ namespace tl {
 void TMainForm::buildArrangeCommand() {
     ArrangeSprites =
         addCommand(EditMenu, "ArrangeSprites", "Arrange Sprites...", QKeySequence(Qt::CTRL | Qt::Key_R),
-                   AppIcon::Grid, [this] { ArrangeSpritesClick(); });
+                   AppIcon::Grid, [this] { ArrangeSpritesWithDialog(); });
 }
 
 QWidget* TMainForm::buildKeepInPlace(QWidget* panel) {
@@ -27,7 +27,7 @@ QWidget* TMainForm::buildKeepInPlace(QWidget* panel) {
     return KeepInPlace;
 }
 
-void TMainForm::ArrangeSpritesClick() {
+void TMainForm::ArrangeSpritesWithDialog() {
     if (!ArrangeBox) ArrangeBox = new TArrangeBox(this);
     ArrangeBox->Prepare(editor_.Document());
     if (ui_.RunModal(*ArrangeBox) != QDialog::Accepted) return;

@@ -38,26 +38,26 @@ void TMainForm::RunCommand(const std::function<void()>& command) {
     --commandDepth_;
 }
 
-void TMainForm::MakeNewClick() {
+void TMainForm::NewSheet() {
     if (!editor_.MayDiscardChanges()) return;
     if (ui_.RunModal(*NewBox) != QDialog::Accepted) return;
     editor_.NewSheet(NewBox->Choice());
 }
 
-void TMainForm::ProjectOptionsClick() {
+void TMainForm::EditProjectProperties() {
     // The dialog shows the sheet as it is, so that OK without touching the size keeps it.
     NewBox->ShowSize(editor_.SizeForDialog());
     if (ui_.RunModal(*NewBox) != QDialog::Accepted) return;
     editor_.ApplyProjectProperties(NewBox->Choice());
 }
 
-void TMainForm::StylesheetOptionsClick() {
+void TMainForm::EditStylesheetOptions() {
     StylesheetBox->Show(editor_.Document().Stylesheet());
     if (ui_.RunModal(*StylesheetBox) != QDialog::Accepted) return;
     editor_.ApplyStylesheetSettings(StylesheetBox->Choice());
 }
 
-void TMainForm::LoadPrjClick() {
+void TMainForm::OpenProjectFromDialog() {
     if (const std::optional<SheetSettings> opened = editor_.OpenProject(NewBox->Choice().settings)) {
         NewBox->ShowSettings(*opened);
     }
@@ -70,20 +70,20 @@ void TMainForm::OpenProject(const std::string& path) {
     }
 }
 
-void TMainForm::DelLayerClick() {
+void TMainForm::RemoveSelectedSprite() {
     editor_.RemoveSelected();
     // The sprite panel hides with the removal; the focus would fall on the next field, the
     // sheet's width, where a stray key resizes the sheet.
     LayerList->setFocus();
 }
 
-void TMainForm::ConfigGridClick() {
+void TMainForm::ConfigureGrid() {
     if (ui_.RunModal(*GridBox) != QDialog::Accepted) return;
     editor_.SetGrid(GridBox->Chosen(editor_.Grid()));
     settings_->SetValue(remembered::kGridVisible, editor_.Grid().ShowGrid);
 }
 
-void TMainForm::OpenHelpClick() {
+void TMainForm::OpenHelpFile() {
     const QString folder = environment_.programFolder.empty()
                                ? QCoreApplication::applicationDirPath()
                                : QString::fromStdString(environment_.programFolder);
@@ -100,7 +100,7 @@ void TMainForm::OpenHelpClick() {
                     MessageIcon::Information);
 }
 
-void TMainForm::InfoBntClick() {
+void TMainForm::ShowMovingHints() {
     ui_.ShowMessage(kApplicationTitle,
                     "*You can move layers freely by holding CTRL and draging\r\r"
                     "by holding mouse Left button.\r"
@@ -109,7 +109,7 @@ void TMainForm::InfoBntClick() {
                     MessageIcon::None);
 }
 
-void TMainForm::LayerListSelectItem(const QItemSelection& selected) {
+void TMainForm::SelectListedSprite(const QItemSelection& selected) {
     const QModelIndexList rows = LayerList->selectionModel()->selectedRows();
     if (rows.size() != 1 || selected.isEmpty()) {
         editor_.Select(std::nullopt);
@@ -118,7 +118,7 @@ void TMainForm::LayerListSelectItem(const QItemSelection& selected) {
     }
 }
 
-bool TMainForm::NameBoxKeyPress(const QString& typed, int key) {
+bool TMainForm::NameFieldAccepts(const QString& typed, int key) {
     const bool backspace = key == Qt::Key_Backspace;
     const bool digit = typed.size() == 1 && typed[0] >= QLatin1Char('0') && typed[0] <= QLatin1Char('9');
     if (!backspace && !digit) return true;
@@ -131,12 +131,12 @@ bool TMainForm::NameBoxKeyPress(const QString& typed, int key) {
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == NameBox && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (!NameBoxKeyPress(key->text(), key->key())) return true;
+        if (!NameFieldAccepts(key->text(), key->key())) return true;
     }
     return QMainWindow::eventFilter(watched, event);
 }
 
-void TMainForm::PosChange() {
+void TMainForm::MoveSelectedToPositionFields() {
     if (gestures_->Dragging()) return;  // during a drag the fields only display
     editor_.MoveSelectedToFields(PosX->value(), PosY->value());
 }

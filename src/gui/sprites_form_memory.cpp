@@ -29,7 +29,7 @@ void TMainForm::RestoreWindowMemory() {
     if (settings_->Contains(remembered::kGridVisible)) {
         GridSettings grid = editor_.Grid();
         grid.ShowGrid = settings_->Value(remembered::kGridVisible).toBool();
-        GridBox->VisableGrid->setChecked(grid.ShowGrid);
+        GridBox->VisibleCheck->setChecked(grid.ShowGrid);
         editor_.SetGrid(grid);
     }
     if (settings_->Contains(remembered::kZoomExponent))

@@ -37,7 +37,7 @@ void TMainForm::UpdateCommands() {
     ArrangeSprites->setEnabled(state.hasSprites);
     KeepInPlace->setEnabled(state.spriteSelected);
     StylesheetOptions->setEnabled(state.sheetStarted);
-    LayerPanel->setVisible(state.sheetStarted);
+    SheetPanel->setVisible(state.sheetStarted);
     DelLayerItem->setEnabled(state.spriteSelected);
     DelLayer->setEnabled(state.spriteSelected);
     ExportCSSCode->setEnabled(state.hasSprites);
@@ -62,9 +62,9 @@ void TMainForm::showPosition(const SpriteLayer& sprite) {
 }
 
 void TMainForm::setSizeFields(int width, int height) {
-    const QSignalBlocker blockW(ZoneW), blockH(ZoneH);
-    ZoneW->setValue(width);
-    ZoneH->setValue(height);
+    const QSignalBlocker blockW(SheetWidthField), blockH(SheetHeightField);
+    SheetWidthField->setValue(width);
+    SheetHeightField->setValue(height);
 }
 
 // ---- the editor's listener ------------------------------------------------------------------

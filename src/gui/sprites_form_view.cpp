@@ -14,16 +14,16 @@
 namespace tl {
 
 void TMainForm::buildSheetView(QWidget* parent) {
-    ScrollBox1 = new QScrollArea(parent);
-    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
-    ScrollBox1->setWidgetResizable(false);
-    ScrollBox1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    SheetScrollArea = new QScrollArea(parent);
+    SheetScrollArea->setObjectName(QStringLiteral("ScrollBox1"));
+    SheetScrollArea->setWidgetResizable(false);
+    SheetScrollArea->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Zone = new SheetZone(editor_.View(), editor_.Document(), editor_.Grid());
     gestures_ = std::make_unique<ZoneGestures>(
         editor_, *Zone, [this](const std::function<void()>& command) { RunCommand(command); });
     Zone->SetInput(gestures_.get());
-    ScrollBox1->setWidget(Zone);
-    Viewport = new SheetViewport(*ScrollBox1, *Zone, editor_.Document(), this);
+    SheetScrollArea->setWidget(Zone);
+    Viewport = new SheetViewport(*SheetScrollArea, *Zone, editor_.Document(), this);
     Viewport->SetOnZoomChanged([this] { ZoomLabel->setText(QString::fromUtf8(Zone->Zoom().PercentText())); });
 }
 

@@ -44,7 +44,6 @@ public:
     bool overflowed() const { return size_ > kMaxPaletteColours; }
     std::uint64_t& count(std::size_t slot) { return counts_[slot]; }
     std::uint8_t& index(std::size_t slot) { return index_[slot]; }
-    std::uint8_t index(std::size_t slot) const { return index_[slot]; }
 
     template <typename Visit>
     void forEach(Visit visit) const {

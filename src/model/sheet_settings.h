@@ -5,7 +5,8 @@
 
 namespace tl {
 
-// The settings of a sheet that New and Project Properties choose, apart from its size.
+// The settings of a sheet that New and Project Properties choose, apart from its size, and
+// that a project file carries.
 struct SheetSettings {
     std::int32_t Pad = 0;
     std::string Class;

@@ -96,8 +96,7 @@ auto NamingTheFile(const std::string& path, Work work) -> decltype(work()) {
     }
 }
 
-LoadedProject ReadOpenArchive(TGLVfsPAK& archive, const std::string& path,
-                              const ProjectSettings& dialogValues);
+LoadedProject ReadOpenArchive(TGLVfsPAK& archive, const std::string& path, const SheetSettings& dialogValues);
 
 }  // namespace
 
@@ -106,7 +105,7 @@ void SaveProjectFile(const SheetDocument& document, const std::string& path) {
 }
 
 LoadedProject ReadProjectArchive(TGLVfsPAK& archive, const std::string& path,
-                                 const ProjectSettings& dialogValues) {
+                                 const SheetSettings& dialogValues) {
     return NamingTheFile(path, [&] { return ReadOpenArchive(archive, path, dialogValues); });
 }
 
@@ -137,7 +136,7 @@ std::optional<std::size_t> DescriptionEntry(const std::vector<std::string>& name
 }
 
 LoadedProject ReadOpenArchive(TGLVfsPAK& archive, const std::string& path,
-                              const ProjectSettings& dialogValues) {
+                              const SheetSettings& dialogValues) {
     LoadedProject result;
     result.FileName = FileNameOfPath(path);
     result.Settings = dialogValues;
@@ -158,7 +157,7 @@ LoadedProject ReadOpenArchive(TGLVfsPAK& archive, const std::string& path,
     result.ZoneH = StoredSheetSide(description.ZoneH);
     CheckStoredSheetSize(result.ZoneW, result.ZoneH);
     result.Settings =
-        ProjectSettings{description.Pad, description.Class, description.CSS, description.Vertical};
+        SheetSettings{description.Pad, description.Class, description.CSS, description.Vertical};
     result.ShareIdenticalPictures = description.ShareIdenticalPictures;
     result.DescriptionFrame = DescriptionFrameOf(std::move(xml));
 
@@ -222,7 +221,7 @@ LoadedProject ReadOpenArchive(TGLVfsPAK& archive, const std::string& path,
 
 }  // namespace
 
-LoadedProject ReadProjectFile(const std::string& path, const ProjectSettings& dialogValues) {
+LoadedProject ReadProjectFile(const std::string& path, const SheetSettings& dialogValues) {
     TGLVfsPAK archive;
     NamingTheFile(path, [&] { archive.OpenArchive(path, TGLVfsPAK::OpenMode::OpenExisting); });
     return ReadProjectArchive(archive, path, dialogValues);
@@ -250,10 +249,10 @@ void ApplyLoadedProject(SheetDocument& document, LoadedProject&& project) {
     document.FileName = std::move(project.FileName);
 }
 
-ProjectSettings OpenProjectFile(SheetDocument& document, const std::string& path,
-                                const ProjectSettings& dialogValues) {
+SheetSettings OpenProjectFile(SheetDocument& document, const std::string& path,
+                              const SheetSettings& dialogValues) {
     LoadedProject project = ReadProjectFile(path, dialogValues);
-    ProjectSettings forDialog = project.HasDescription ? project.Settings : dialogValues;
+    SheetSettings forDialog = project.HasDescription ? project.Settings : dialogValues;
     ApplyLoadedProject(document, std::move(project));
     return forDialog;
 }

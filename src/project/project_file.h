@@ -7,17 +7,9 @@
 #include "archive/pak_archive.h"
 #include "base/bytes.h"
 #include "model/sheet_document.h"
+#include "model/sheet_settings.h"
 
 namespace tl {
-
-// The sheet settings that the Project Properties dialog shows and that a project file carries.
-struct ProjectSettings {
-    std::int32_t Pad = 0;
-    std::string Class;
-    std::string CSS;
-    bool Vertical = true;
-    friend bool operator==(const ProjectSettings&, const ProjectSettings&) = default;
-};
 
 // The range of the sheet panel's size fields. An opened sheet is never smaller than the least of
 // them, but keeps a stored size beyond the largest, which growth gives saved sheets.
@@ -45,7 +37,7 @@ void SaveProjectFile(const SheetDocument& document, const std::string& path);
 struct LoadedProject {
     std::int32_t ZoneW = 0;
     std::int32_t ZoneH = 0;
-    ProjectSettings Settings;
+    SheetSettings Settings;
     std::vector<SpriteLayer> Sprites;  // with their stored names and positions
     std::string FileName;              // the path's name without folder
     std::string DescriptionFrame;
@@ -58,11 +50,11 @@ struct LoadedProject {
 // an empty file receives the 12-byte header of an empty archive. Every image is decoded here.
 // Throws tl::Error with the container's, the description reader's or the decoder's message, or
 // one naming a missing element, attribute or image entry; nothing is applied anywhere.
-LoadedProject ReadProjectFile(const std::string& path, const ProjectSettings& dialogValues);
+LoadedProject ReadProjectFile(const std::string& path, const SheetSettings& dialogValues);
 
 // The same over an archive that is already open (a file, or bytes in memory).
 LoadedProject ReadProjectArchive(TGLVfsPAK& archive, const std::string& path,
-                                 const ProjectSettings& dialogValues);
+                                 const SheetSettings& dialogValues);
 
 // Replaces the document's content by the loaded project through its operations: ClearSprites,
 // Pad, Class and CSS, then, with a description, Vertical, ResizeSheet, AddSprite and MoveSprite
@@ -73,7 +65,7 @@ void ApplyLoadedProject(SheetDocument& document, LoadedProject&& project);
 // ReadProjectFile, then ApplyLoadedProject: all or nothing, a failure leaves the document as it
 // was. Returns the settings to write into the Project Properties dialog (the dialog's own values
 // when the file holds no description).
-ProjectSettings OpenProjectFile(SheetDocument& document, const std::string& path,
-                                const ProjectSettings& dialogValues);
+SheetSettings OpenProjectFile(SheetDocument& document, const std::string& path,
+                              const SheetSettings& dialogValues);
 
 }  // namespace tl

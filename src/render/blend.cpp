@@ -173,21 +173,4 @@ void BlendSpanLinear(Rgba* dst, Rgba colour, std::size_t n) {
     }
 }
 
-void BlendSpanGamma(Rgba* dst, Rgba colour, std::size_t n) {
-    if (colour.a == 0 || n == 0) return;
-    if (colour.a == 255) {
-        for (std::size_t i = 0; i < n; ++i) dst[i] = colour;
-        return;
-    }
-    const GammaTables& t = GammaCorrectionTables();
-    Rgba before = dst[0], after = GammaPartial(t, before, colour);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (!(dst[i] == before)) {
-            before = dst[i];
-            after = GammaPartial(t, before, colour);
-        }
-        dst[i] = after;
-    }
-}
-
 }  // namespace tl

@@ -20,10 +20,9 @@ Rgba GammaBlend(Rgba dst, Rgba src);
 void BlendRowLinear(Rgba* dst, const Rgba* src, std::size_t n);
 void BlendRowGamma(Rgba* dst, const Rgba* src, std::size_t n);
 
-// dst[i] = Blend(dst[i], colour) for i < n: the same results as the row forms over a row
+// dst[i] = LinearBlend(dst[i], colour) for i < n: the same results as the row form over a row
 // filled with colour, faster because runs of equal destination pixels are blended once.
 void BlendSpanLinear(Rgba* dst, Rgba colour, std::size_t n);
-void BlendSpanGamma(Rgba* dst, Rgba colour, std::size_t n);
 
 // The tables of the gamma-corrected blend: expand maps an 8-bit channel onto a 16-bit
 // scale of v^1.7, compress maps it back. Built once, on first use.

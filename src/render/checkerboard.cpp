@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "render/pixel_rect.h"
+
 namespace tl {
 
 namespace {
@@ -29,11 +31,6 @@ void PaintSquares(RgbaImage& image, std::int64_t originX, std::int64_t originY, 
 }
 
 }  // namespace
-
-void DrawCheckerboardPart(RgbaImage& image, const PixelRect& board, const PixelRect& clip) {
-    PaintSquares(image, board.x, board.y,
-                 Intersect(Intersect(board, clip), PixelRect{0, 0, image.width(), image.height()}));
-}
 
 void DrawCheckerboard(RgbaImage& image, int x, int y, int width, int height) {
     PaintSquares(image, x, y, ClipRect(x, y, width, height, PixelRect{0, 0, image.width(), image.height()}));

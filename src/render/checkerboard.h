@@ -1,7 +1,6 @@
 #pragma once
 
 #include "base/rgba_image.h"
-#include "render/pixel_rect.h"
 
 namespace tl {
 
@@ -10,9 +9,5 @@ namespace tl {
 // They replace the pixels of the rectangle; the last column and row are cut by its edges and
 // nothing outside the image is touched.
 void DrawCheckerboard(RgbaImage& image, int x, int y, int width, int height);
-
-// Paints only the part of that checkerboard that lies inside clip, as if the whole
-// rectangle had been painted; for redrawing a piece of a view.
-void DrawCheckerboardPart(RgbaImage& image, const PixelRect& board, const PixelRect& clip);
 
 }  // namespace tl

@@ -4,39 +4,26 @@
 
 namespace tl {
 
-namespace {
-
-// The sprites drawn band by band: every band runs through the sprites in document order, so
-// the order holds per pixel while the bands share the work.
-void ComposeBands(RgbaImage& dest, const SheetDocument& document, int x, int y, bool copyFirst) {
+RgbaImage ComposeSheet(const SheetDocument& document) {
+    RgbaImage sheet(document.ZoneW(), document.ZoneH());
+    // Band by band: every band runs through the sprites in document order, so the order holds
+    // per pixel while the bands share the work.
     const PixelRect area =
-        ClipRect(x, y, document.ZoneW(), document.ZoneH(), PixelRect{0, 0, dest.width(), dest.height()});
-    if (area.empty() || document.SpriteCount() == 0) return;
+        ClipRect(0, 0, document.ZoneW(), document.ZoneH(), PixelRect{0, 0, sheet.width(), sheet.height()});
+    if (area.empty() || document.SpriteCount() == 0) return sheet;
     const RowBands bands(area);
-    const auto lists = SpritesByBand(document, 0, document.SpriteCount(), x, y, bands, area);
+    const auto lists = SpritesByBand(document, 0, document.SpriteCount(), 0, 0, bands, area);
     bands.run([&](const PixelRect& band) {
         for (int i : lists[std::size_t(bands.bandOfRow(band.y))]) {
             const SpriteLayer& s = document.Sprite(i);
-            const std::int64_t left = std::int64_t(x) + s.X, top = std::int64_t(y) + s.Y;
-            if (copyFirst && i == 0) {
-                CopyImageInto(dest, s.Image, left, top, band);
+            if (i == 0) {
+                CopyImageInto(sheet, s.Image, s.X, s.Y, band);
             } else {
-                BlendImageInto(dest, s.Image, left, top, band);
+                BlendImageInto(sheet, s.Image, s.X, s.Y, band);
             }
         }
     });
-}
-
-}  // namespace
-
-RgbaImage ComposeSheet(const SheetDocument& document) {
-    RgbaImage sheet(document.ZoneW(), document.ZoneH());
-    ComposeBands(sheet, document, 0, 0, true);
     return sheet;
-}
-
-void DrawSprites(RgbaImage& dest, const SheetDocument& document, int x, int y) {
-    ComposeBands(dest, document, x, y, false);
 }
 
 }  // namespace tl

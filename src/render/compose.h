@@ -10,8 +10,4 @@ namespace tl {
 // every later one is blended with the linear blend. Parts outside the sheet are dropped.
 RgbaImage ComposeSheet(const SheetDocument& document);
 
-// Blends every sprite, the first included, onto dest with the sheet's top-left corner at
-// (x, y) of dest, drawing only inside both the sheet and dest.
-void DrawSprites(RgbaImage& dest, const SheetDocument& document, int x, int y);
-
 }  // namespace tl

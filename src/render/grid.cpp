@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "render/blend.h"
-#include "render/layer_drawing.h"
 
 namespace tl {
 
@@ -195,12 +194,6 @@ void GridCoverage::Draw(RgbaImage& image, const PixelRect& clip) const {
     if (!visible_ || image.width() != width_ || image.height() != height_) return;
     const PixelRect area = Intersect(clip, PixelRect{0, 0, width_, height_});
     for (int y = area.y; y < area.bottom(); ++y) DrawRow(image.row(y), y, area.x, area.right());
-}
-
-void DrawGrid(RgbaImage& image, const GridSettings& settings) {
-    const GridCoverage coverage(image.width(), image.height(), settings);
-    const RowBands bands(PixelRect{0, 0, image.width(), image.height()});
-    bands.run([&](const PixelRect& band) { coverage.Draw(image, band); });
 }
 
 }  // namespace tl

@@ -21,10 +21,6 @@ struct GridSettings {
     friend bool operator==(const GridSettings&, const GridSettings&) = default;
 };
 
-// Draws the grid lines of settings over the whole image (whatever ShowGrid says; the caller
-// decides whether a grid is shown).
-void DrawGrid(RgbaImage& image, const GridSettings& settings);
-
 // Line positions on the pixel-boundary scale: horizontal lines counted up from the bottom
 // edge (height, height - cell, ... while not negative), vertical lines from the left edge
 // (0, cell, ... while not beyond width). Cells below 1 count as 1.

@@ -204,7 +204,7 @@ std::string BuildSheet(const SheetRecipe& sheet, const fs::path& out) {
     const std::string projectPath = (out / (stem + ".tlp")).string();
     tl::SaveProjectFile(document, projectPath);
     tl::SheetDocument reopened;
-    tl::OpenProjectFile(reopened, projectPath, tl::ProjectSettings{});
+    tl::OpenProjectFile(reopened, projectPath, tl::SheetSettings{});
 
     Require(reopened.SpriteCount() == static_cast<int>(sheet.sprites.size()),
             sheet.zipName + ": sprite count changed");

@@ -253,7 +253,7 @@ TEST_F(CliEndToEnd, BuildWritesEveryOutputAsTheDesktopDoes) {
 
     // The project holds the sprites at their places with their names.
     SheetDocument reopened;
-    OpenProjectFile(reopened, Out("p.tlp"), ProjectSettings{});
+    OpenProjectFile(reopened, Out("p.tlp"), SheetSettings{});
     ASSERT_EQ(reopened.SpriteCount(), 2);
     EXPECT_EQ(reopened.Sprite(1).Name, "b");
     EXPECT_EQ(reopened.Sprite(1).Y, 4);
@@ -753,7 +753,7 @@ TEST_F(CliEndToEnd, PackKeepsPinnedSpritesAndRewritesOnlyTheProjectItWrites) {
         ExpectInsideWithoutOverlaps(sheet);
     }
     SheetDocument reopened;
-    OpenProjectFile(reopened, Path("p.tlp"), ProjectSettings{});
+    OpenProjectFile(reopened, Path("p.tlp"), SheetSettings{});
     EXPECT_TRUE(reopened.Sprite(2).Pinned);
 }
 

@@ -228,7 +228,7 @@ TEST_F(CliPipelines, UpdateReplacesPicturesInPlaceAddsAndRemoves) {
     EXPECT_EQ(ReadFileBytes(Path("p.tlp")), original) << "--project writes elsewhere";
 
     SheetDocument reopened;
-    OpenProjectFile(reopened, Path("out/q.tlp"), ProjectSettings{});
+    OpenProjectFile(reopened, Path("out/q.tlp"), SheetSettings{});
     ASSERT_EQ(reopened.SpriteCount(), 4);
     const struct {
         std::string name, image;

@@ -123,7 +123,7 @@ protected:
         SheetDocument document = TwoSpriteSheet();
         const DocumentSnapshot before(document);
         const std::optional<std::string> message =
-            ErrorOf([&] { OpenProjectFile(document, path, ProjectSettings{}); });
+            ErrorOf([&] { OpenProjectFile(document, path, SheetSettings{}); });
         EXPECT_TRUE(message) << "opened";
         EXPECT_TRUE(DocumentSnapshot(document) == before);
         return message.value_or("");

@@ -101,7 +101,7 @@ protected:
         const bool isFile = std::filesystem::is_regular_file(path);
         const Bytes fileBefore = isFile ? ReadAll(path) : Bytes{};
         const std::optional<std::string> message = ErrorOf([&] {
-            OpenProjectFile(open_, path, ProjectSettings{4, "x", "", true});
+            OpenProjectFile(open_, path, SheetSettings{4, "x", "", true});
         });
         EXPECT_TRUE(message) << path << " opened";
         EXPECT_TRUE(DocumentSnapshot(open_) == before) << path << " changed the open document";
@@ -155,7 +155,7 @@ TEST_F(ProjectOpenFault, FileThatShrinksAfterItWasOpenedFailsCleanly) {
     pak.OpenArchive(path, TGLVfsPAK::OpenMode::OpenExisting);
     std::filesystem::resize_file(path, 40);
     const std::optional<std::string> message =
-        ErrorOf([&] { ReadProjectArchive(pak, path, ProjectSettings{}); });
+        ErrorOf([&] { ReadProjectArchive(pak, path, SheetSettings{}); });
     EXPECT_TRUE(
         message.value_or("").starts_with(path + ": " + kStreamReadError + ": the file ends at byte 40 of "))
         << message.value_or("opened");

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
-#include "export/sheet_png.h"
+#include "export/styled_package.h"
 #include "generate/content_hash.h"
 #include "generate/image_address.h"
 #include "generate/percent_value.h"
@@ -238,22 +239,28 @@ TEST(SheetContentHash, StableTwelveLowerCaseDigits) {
     EXPECT_NE(hash, SheetContentHash(Bytes{0x89, 'P', 'N', 'H'}));
 }
 
-// The tag follows the pixels: the package's PNG bytes, not the document's other settings.
+// The tag follows the pixels: the package's image bytes, not the document's other settings.
 TEST(SheetContentHash, TagsTheSheetAsThePackageHoldsIt) {
     SheetDocument doc = ThreeSprites();
-    StylesheetOptions options;
-    options.cacheBust = CacheBust::Name;
-    options.retina = true;
-    const StylesheetOptions tagged = WithSheetHashes(options, doc, {});
-    EXPECT_EQ(tagged.sheetHash, SheetContentHash(SheetPngBytes(doc)));
-    EXPECT_EQ(tagged.retinaSheetHash, SheetContentHash(RetinaSheetPngBytes(doc, {})));
+    StylesheetSettings settings;
+    settings.cacheBust = CacheBust::Name;
+    settings.retina = true;
+    const auto hashed = [&settings](const SheetDocument& document) {
+        const PackageImages images = EncodePackageImages(document, settings, {});
+        return std::pair(images, StylesheetOptionsFor(settings, "sprite.png", &images));
+    };
+    const auto [images, tagged] = hashed(doc);
+    EXPECT_EQ(tagged.sheetHash, SheetContentHash(images.sheet));
+    EXPECT_EQ(tagged.retinaSheetHash, SheetContentHash(images.retinaSheet));
     EXPECT_NE(tagged.sheetHash, tagged.retinaSheetHash);
 
     doc.CSS = "color: red;";
-    EXPECT_EQ(WithSheetHashes(options, doc, {}).sheetHash, tagged.sheetHash);
+    EXPECT_EQ(hashed(doc).second.sheetHash, tagged.sheetHash);
     doc.AddSprite(RgbaImage(1, 1, Rgba{1, 2, 3, 255}), "dot.png", "dot");
-    EXPECT_NE(WithSheetHashes(options, doc, {}).sheetHash, tagged.sheetHash);
-    EXPECT_EQ(WithSheetHashes(StylesheetOptions{}, doc, {}), StylesheetOptions{});
+    EXPECT_NE(hashed(doc).second.sheetHash, tagged.sheetHash);
+    settings.cacheBust = CacheBust::None;
+    EXPECT_EQ(hashed(doc).second.sheetHash, "");
+    EXPECT_EQ(hashed(doc).second.retinaSheetHash, "");
 }
 
 }  // namespace

@@ -99,23 +99,23 @@ protected:
 
 TEST_F(CodeBoxTest, ShowsItsTabsAndTheTextsInCodeWindowForm) {
     EXPECT_EQ(box.windowTitle(), "Code Box");
-    ASSERT_EQ(box.PageControl1->count(), 3);
-    EXPECT_EQ(box.PageControl1->tabText(0), "PNG Spritesheet");
-    EXPECT_EQ(box.PageControl1->tabText(1), "CSS Code");
-    EXPECT_EQ(box.PageControl1->tabText(2), "HTML Code");
-    EXPECT_EQ(box.SavePNGBnt->text(), "Save Image");
-    EXPECT_EQ(box.BGRAButton1->text(), "Save CSS");
-    EXPECT_EQ(box.BGRAButton2->text(), "Save Compressed CSS");
-    EXPECT_EQ(box.BGRAButton3->text(), "Copy To Clipboard");
-    EXPECT_EQ(box.SaveHTML4->text(), "Save HTML");
-    EXPECT_FALSE(box.CodeMemo->isReadOnly());
+    ASSERT_EQ(box.Tabs->count(), 3);
+    EXPECT_EQ(box.Tabs->tabText(0), "PNG Spritesheet");
+    EXPECT_EQ(box.Tabs->tabText(1), "CSS Code");
+    EXPECT_EQ(box.Tabs->tabText(2), "HTML Code");
+    EXPECT_EQ(box.SaveImageButton->text(), "Save Image");
+    EXPECT_EQ(box.SaveCssButton->text(), "Save CSS");
+    EXPECT_EQ(box.SaveGzipCssButton->text(), "Save Compressed CSS");
+    EXPECT_EQ(box.CopyCssButton->text(), "Copy To Clipboard");
+    EXPECT_EQ(box.SaveHtmlButton->text(), "Save HTML");
+    EXPECT_FALSE(box.CssEdit->isReadOnly());
 
     const std::string html = folder.File("page.html");
     ui.saveAnswers = {html};
     OpenAnd([&] {
-        EXPECT_EQ(box.PageControl1->currentWidget(), box.TabSheet2);
-        box.BGRAButton3Click();
-        box.SaveHTML4->click();
+        EXPECT_EQ(box.Tabs->currentWidget(), box.CssTab);
+        box.CopyCss();
+        box.SaveHtmlButton->click();
     });
 
     ASSERT_EQ(ui.clipboard.size(), 1u);
@@ -154,10 +154,10 @@ TEST_F(CodeBoxTest, EachCommandTakesTheEditedTextAndFollowsItsStatusAndModifiedR
         bool modified;
     };
     const Case cases[] = {
-        {"Save CSS", [&] { box.BGRAButton1->click(); }, "CSS Files(*.css)|*.css", ".css", "out.css",
+        {"Save CSS", [&] { box.SaveCssButton->click(); }, "CSS Files(*.css)|*.css", ".css", "out.css",
          [&](const std::string& path) { EXPECT_EQ(ReadWholeFile(path), editedCss); },
          "Tessaloom v1.0 : out.css", false},
-        {"Save Compressed CSS", [&] { box.BGRAButton2->click(); }, "GZipped CSS|*.css.gz", ".css.gz",
+        {"Save Compressed CSS", [&] { box.SaveGzipCssButton->click(); }, "GZipped CSS|*.css.gz", ".css.gz",
          "out.css.gz",
          [&](const std::string& path) {
              const std::string gz = ReadWholeFile(path);
@@ -167,13 +167,13 @@ TEST_F(CodeBoxTest, EachCommandTakesTheEditedTextAndFollowsItsStatusAndModifiedR
              EXPECT_EQ(Gunzip(gz), editedCss);
          },
          "before", true},
-        {"Copy To Clipboard", [&] { box.BGRAButton3->click(); }, nullptr, nullptr, nullptr,
+        {"Copy To Clipboard", [&] { box.CopyCssButton->click(); }, nullptr, nullptr, nullptr,
          [&](const std::string&) { EXPECT_EQ(ui.clipboard, std::vector<std::string>{editedCss}); }, "before",
          true},
-        {"Save HTML", [&] { box.SaveHTML4->click(); }, "HTML Files(*.html)|*.html;*.htm;", ".html",
+        {"Save HTML", [&] { box.SaveHtmlButton->click(); }, "HTML Files(*.html)|*.html;*.htm;", ".html",
          "out.html", [&](const std::string& path) { EXPECT_EQ(ReadWholeFile(path), editedHtml); }, "before",
          true},
-        {"Save Image", [&] { box.SavePNGBnt->click(); },
+        {"Save Image", [&] { box.SaveImageButton->click(); },
          "Portable Network Graphic (*.png)|*.png|WebP Image (*.webp)|*.webp", ".png", "out.png",
          [&](const std::string& path) {
              const std::string png = ReadWholeFile(path);
@@ -196,8 +196,8 @@ TEST_F(CodeBoxTest, EachCommandTakesTheEditedTextAndFollowsItsStatusAndModifiedR
         const std::string path = c.file ? folder.File(c.file) : "";
         if (c.file) ui.saveAnswers = {path};
         OpenAnd([&] {
-            TypeAtEnd(box.CodeMemo, QString::fromStdString(added) + "\n");
-            TypeAtEnd(box.HTMLMemo, QString::fromStdString(added) + "\n");
+            TypeAtEnd(box.CssEdit, QString::fromStdString(added) + "\n");
+            TypeAtEnd(box.HtmlEdit, QString::fromStdString(added) + "\n");
             c.click();
         });
         c.check(path);
@@ -233,11 +233,11 @@ TEST_F(CodeBoxTest, FailedSavesAreReportedAndLeaveStatusAndModified) {
     ui.saveAnswers = {folder.Unwritable("out.css"), folder.Unwritable("out.css.gz"),
                       folder.Unwritable("out.html"), folder.Unwritable("out.png"), png};
     OpenAnd([&] {
-        box.BGRAButton1Click();
-        box.BGRAButton2Click();
-        box.SaveHTML4Click();
-        box.SavePNGBntClick();
-        box.SavePNGBntClick();  // a name that promises another format
+        box.SaveCss();
+        box.SaveGzipCss();
+        box.SaveHtml();
+        box.SaveImage();
+        box.SaveImage();  // a name that promises another format
     });
     ASSERT_EQ(ui.errors.size(), 5u);
     for (int i = 0; i < 4; ++i)
@@ -252,16 +252,16 @@ TEST_F(CodeBoxTest, RemembersTheTabAndTheImageNameButRefillsTheTexts) {
     const std::string first = folder.File("first.png");
     ui.saveAnswers = {first, std::nullopt};
     OpenAnd([&] {
-        box.SavePNGBntClick();
-        box.SavePNGBntClick();  // proposes the last name; cancelled
-        box.CodeMemo->setPlainText("edited away");
-        box.PageControl1->setCurrentWidget(box.TabSheet3);
+        box.SaveImage();
+        box.SaveImage();  // proposes the last name; cancelled
+        box.CssEdit->setPlainText("edited away");
+        box.Tabs->setCurrentWidget(box.HtmlTab);
     });
     ui.saveAnswers = {std::nullopt};
     OpenAnd([&] {
-        EXPECT_EQ(box.PageControl1->currentWidget(), box.TabSheet3);
-        box.BGRAButton3Click();
-        box.SavePNGBntClick();
+        EXPECT_EQ(box.Tabs->currentWidget(), box.HtmlTab);
+        box.CopyCss();
+        box.SaveImage();
     });
     ASSERT_EQ(ui.saveRequests.size(), 3u);
     EXPECT_EQ(ui.saveRequests[0].initialName, "");
@@ -278,13 +278,13 @@ TEST_F(CodeBoxTest, TextsThatWouldPassTheSizeBoundAreRefusedBeforeTheWindowOpens
     document.Class = std::string(64 * 1024, 'p');
     EXPECT_THROW(box.Open(), Error);
     EXPECT_TRUE(ui.modalDialogs.empty());
-    EXPECT_TRUE(box.CodeMemo->toPlainText().isEmpty());
+    EXPECT_TRUE(box.CssEdit->toPlainText().isEmpty());
 }
 
 TEST_F(CodeBoxTest, PreviewPaintsTheCheckerboardUnderTheSheetOfEachOpening) {
     OpenAnd([&] {});
-    EXPECT_EQ(box.Zone->size(), QSize(40, 30));
-    const QImage& first = box.Zone->Bitmap();
+    EXPECT_EQ(box.Preview->size(), QSize(40, 30));
+    const QImage& first = box.Preview->Bitmap();
     ASSERT_EQ(first.size(), QSize(40, 30));
     EXPECT_EQ(PixelAt(first, 2, 2), qRgb(0, 160, 0) & 0x00FFFFFF);        // sprite
     EXPECT_EQ(PixelAt(first, 9, 9), qRgb(0, 0, 255) & 0x00FFFFFF);        // later sprite on top
@@ -296,21 +296,21 @@ TEST_F(CodeBoxTest, PreviewPaintsTheCheckerboardUnderTheSheetOfEachOpening) {
     document.MoveSprite(0, 24, 0);
     OpenAnd([&] {});
     EXPECT_EQ(box.PreviewImage().at(25, 2), kGreen);
-    EXPECT_EQ(PixelAt(box.Zone->Bitmap(), 25, 2), qRgb(0, 160, 0) & 0x00FFFFFF);
-    EXPECT_EQ(PixelAt(box.Zone->Bitmap(), 2, 2), qRgb(255, 255, 255) & 0x00FFFFFF);
+    EXPECT_EQ(PixelAt(box.Preview->Bitmap(), 25, 2), qRgb(0, 160, 0) & 0x00FFFFFF);
+    EXPECT_EQ(PixelAt(box.Preview->Bitmap(), 2, 2), qRgb(255, 255, 255) & 0x00FFFFFF);
 }
 
 TEST_F(CodeBoxTest, LargeSheetGetsScrollBarsAndACheckerboardOverItsWholeSurface) {
     document.ResizeSheet(2000, 1500);
     OpenAnd([&] {
         box.show();
-        box.PageControl1->setCurrentWidget(box.TabSheet1);
+        box.Tabs->setCurrentWidget(box.ImageTab);
         QApplication::processEvents();
-        EXPECT_GT(box.ScrollBox1->horizontalScrollBar()->maximum(), 0);
-        EXPECT_GT(box.ScrollBox1->verticalScrollBar()->maximum(), 0);
+        EXPECT_GT(box.PreviewScrollArea->horizontalScrollBar()->maximum(), 0);
+        EXPECT_GT(box.PreviewScrollArea->verticalScrollBar()->maximum(), 0);
         box.hide();
     });
-    const QImage& bitmap = box.Zone->Bitmap();
+    const QImage& bitmap = box.Preview->Bitmap();
     ASSERT_EQ(bitmap.size(), QSize(2000, 1500));
     EXPECT_EQ(PixelAt(bitmap, 1999, 1499), qRgb(255, 255, 255) & 0x00FFFFFF);  // square (249, 187)
     EXPECT_EQ(PixelAt(bitmap, 1991, 1499), qRgb(220, 220, 220) & 0x00FFFFFF);  // square (248, 187)

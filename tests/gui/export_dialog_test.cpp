@@ -57,27 +57,27 @@ protected:
 
 TEST_F(ExportDialogTest, StartsWithItsDesignValuesAndTheLabelFollowsTheSlider) {
     EXPECT_EQ(box.windowTitle(), "Export Spritesheet");
-    EXPECT_EQ(box.Label1->text(), "PNG Compression:");
-    ASSERT_EQ(box.PNGBox->count(), 3);
-    EXPECT_EQ(box.PNGBox->itemText(0), "Fastest");
-    EXPECT_EQ(box.PNGBox->itemText(2), "Maximum");
-    EXPECT_EQ(box.PNGBox->currentText(), "Default");
-    EXPECT_EQ(box.Label3->text(), "Background Color for JPEG/BMP:");
-    EXPECT_EQ(box.ExportPNG->text(), "Export PNG");
-    EXPECT_EQ(box.ExportJPG->text(), "Export JPEG");
-    EXPECT_EQ(box.ExportBMP->text(), "Export BMP");
-    EXPECT_EQ(box.CancelBtn->text(), "Cancel");
-    EXPECT_EQ(box.ButtonColour(), 0x00FFFFFFu);
-    EXPECT_EQ(box.JBar->minimum(), 20);
-    EXPECT_EQ(box.JBar->maximum(), 100);
-    EXPECT_EQ(box.Label2->text(), "JPEG Quality: 95%");
+    EXPECT_EQ(box.PngLevelLabel->text(), "PNG Compression:");
+    ASSERT_EQ(box.PngLevelCombo->count(), 3);
+    EXPECT_EQ(box.PngLevelCombo->itemText(0), "Fastest");
+    EXPECT_EQ(box.PngLevelCombo->itemText(2), "Maximum");
+    EXPECT_EQ(box.PngLevelCombo->currentText(), "Default");
+    EXPECT_EQ(box.BackgroundColourLabel->text(), "Background Color for JPEG/BMP:");
+    EXPECT_EQ(box.ExportPngButton->text(), "Export PNG");
+    EXPECT_EQ(box.ExportJpegButton->text(), "Export JPEG");
+    EXPECT_EQ(box.ExportBmpButton->text(), "Export BMP");
+    EXPECT_EQ(box.CancelButton->text(), "Cancel");
+    EXPECT_EQ(box.BackgroundColour(), 0x00FFFFFFu);
+    EXPECT_EQ(box.JpegQualitySlider->minimum(), 20);
+    EXPECT_EQ(box.JpegQualitySlider->maximum(), 100);
+    EXPECT_EQ(box.JpegQualityLabel->text(), "JPEG Quality: 95%");
 
     for (int position : {80, 20, 100}) {
-        box.JBar->setValue(position);
-        EXPECT_EQ(box.Label2->text(), QString("JPEG Quality: %1%").arg(position));
+        box.JpegQualitySlider->setValue(position);
+        EXPECT_EQ(box.JpegQualityLabel->text(), QString("JPEG Quality: %1%").arg(position));
     }
-    box.JBar->setValue(5);  // beyond the slider's end
-    EXPECT_EQ(box.Label2->text(), "JPEG Quality: 20%");
+    box.JpegQualitySlider->setValue(5);  // beyond the slider's end
+    EXPECT_EQ(box.JpegQualityLabel->text(), "JPEG Quality: 20%");
 }
 
 TEST_F(ExportDialogTest, ExportsEveryFormatAndStaysOpenUntilCancel) {
@@ -87,14 +87,14 @@ TEST_F(ExportDialogTest, ExportsEveryFormatAndStaysOpenUntilCancel) {
     ui.saveAnswers = {png, jpeg, bmp};
     ui.WhenModal([&](QDialog& dialog) {
         dialog.show();
-        box.ExportPNG->click();
+        box.ExportPngButton->click();
         EXPECT_EQ(status, "Spritesheet:sheet.png");
-        box.ExportJPG->click();
+        box.ExportJpegButton->click();
         EXPECT_EQ(status, "Spritesheet:sheet.jpg");
-        box.ExportBMP->click();
+        box.ExportBmpButton->click();
         EXPECT_EQ(status, "Spritesheet:sheet.bmp");
         EXPECT_TRUE(dialog.isVisible());
-        box.CancelBtn->click();
+        box.CancelButton->click();
         return dialog.result();
     });
 
@@ -155,8 +155,8 @@ TEST_F(ExportDialogTest, PngLevelStaysInForceWhileNothingIsSelected) {
     for (const auto& step : steps) {
         const std::string path = folder.File("level" + std::to_string(n++) + ".png");
         ui.saveAnswers = {path};
-        box.PNGBox->setCurrentIndex(step.item);
-        box.ExportPNGClick();
+        box.PngLevelCombo->setCurrentIndex(step.item);
+        box.ExportPng();
         EXPECT_EQ(ZlibLevelFlags(ReadWholeFile(path)), step.flags) << "step " << n;
     }
     EXPECT_TRUE(ui.errors.empty());
@@ -164,16 +164,16 @@ TEST_F(ExportDialogTest, PngLevelStaysInForceWhileNothingIsSelected) {
 
 TEST_F(ExportDialogTest, ColourDialogOpensOnItsLastChoiceAndTheButtonColourReachesTheExport) {
     ui.colourAnswers = {0x00336699u, std::nullopt};
-    box.ColorBtnClick();
-    EXPECT_EQ(box.ButtonColour(), 0x00336699u);
-    box.ColorBtnClick();  // cancelled
-    EXPECT_EQ(box.ButtonColour(), 0x00336699u);
+    box.PickBackgroundColour();
+    EXPECT_EQ(box.BackgroundColour(), 0x00336699u);
+    box.PickBackgroundColour();  // cancelled
+    EXPECT_EQ(box.BackgroundColour(), 0x00336699u);
     // Black the first time, not the button's white; then the colour last chosen.
     EXPECT_EQ(ui.colourRequests, (std::vector<std::uint32_t>{0x00000000u, 0x00336699u}));
 
     const std::string bmp = folder.File("coloured.bmp");
     ui.saveAnswers = {bmp};
-    box.ExportBMPClick();
+    box.ExportBmp();
     const std::string bytes = ReadWholeFile(bmp);
     ASSERT_GT(bytes.size(), 57u);
     EXPECT_EQ(bytes.substr(54, 3), "\x33\x66\x99");  // blue, green, red of 0x00BBGGRR
@@ -183,11 +183,12 @@ TEST_F(ExportDialogTest, CancelledOrFailedExportLeavesTheStatusAndTheDialogAsThe
     ui.WhenModal([&](QDialog& dialog) -> int {
         dialog.show();
         ui.saveAnswers = {std::nullopt};
-        box.ExportPNG->click();
+        box.ExportPngButton->click();
         EXPECT_TRUE(ui.errors.empty());
 
-        const std::pair<QPushButton*, const char*> exports[] = {
-            {box.ExportPNG, "sheet.png"}, {box.ExportJPG, "sheet.jpg"}, {box.ExportBMP, "sheet.bmp"}};
+        const std::pair<QPushButton*, const char*> exports[] = {{box.ExportPngButton, "sheet.png"},
+                                                                {box.ExportJpegButton, "sheet.jpg"},
+                                                                {box.ExportBmpButton, "sheet.bmp"}};
         for (const auto& [button, name] : exports) {
             SCOPED_TRACE(name);
             ui.saveAnswers = {folder.Unwritable(name)};
@@ -203,9 +204,9 @@ TEST_F(ExportDialogTest, CancelledOrFailedExportLeavesTheStatusAndTheDialogAsThe
 
         // Still usable after the failures.
         ui.saveAnswers = {folder.File("good.png")};
-        box.ExportPNG->click();
+        box.ExportPngButton->click();
         EXPECT_EQ(status, "Spritesheet:good.png");
-        box.CancelBtn->click();
+        box.CancelButton->click();
         return dialog.result();
     });
     EXPECT_EQ(box.Execute(), QDialog::Rejected);
@@ -216,7 +217,7 @@ TEST_F(ExportDialogTest, CancelInTheErrorReportEndsTheProgram) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     ui.errorAnswers = {false};
     ui.saveAnswers = {folder.Unwritable("sheet.png")};
-    EXPECT_EXIT(box.ExportPNGClick(), ::testing::ExitedWithCode(EXIT_FAILURE), "");
+    EXPECT_EXIT(box.ExportPng(), ::testing::ExitedWithCode(EXIT_FAILURE), "");
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ protected:
     // A point over the sheet view, in the window's coordinates.
     QPoint OverTheSheet() {
         form->show();
-        return form->ScrollBox1->viewport()->mapTo(form.get(), QPoint(20, 20));
+        return form->SheetScrollArea->viewport()->mapTo(form.get(), QPoint(20, 20));
     }
 
     static std::unique_ptr<QMimeData> Files(const std::vector<std::string>& paths) {

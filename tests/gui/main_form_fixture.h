@@ -84,12 +84,12 @@ protected:
     }
 
     static void Fill(TNewBox& box, const SheetChoice& choice) {
-        box.PW->setValue(choice.width);
-        box.PH->setValue(choice.height);
-        box.iPad->setValue(choice.pad);
-        box.Verticall->setChecked(choice.vertical);
-        box.SpriteEdit->setText(QString::fromStdString(choice.prefix));
-        box.ECode->setText(QString::fromStdString(choice.extra));
+        box.SheetWidthField->setValue(choice.width);
+        box.SheetHeightField->setValue(choice.height);
+        box.PaddingField->setValue(choice.pad);
+        box.VerticalCheck->setChecked(choice.vertical);
+        box.ClassPrefixEdit->setText(QString::fromStdString(choice.prefix));
+        box.ExtraCodeEdit->setText(QString::fromStdString(choice.extra));
     }
 
     // "&New sprite sheet..." confirmed with these settings (no prompt expected).

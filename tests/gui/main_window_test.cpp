@@ -86,16 +86,16 @@ TEST_F(MainFormTest, StartsWithItsCommandTableHiddenPanelsAndUntitledStatus) {
                                 {"OpenFB", "&Facebook", "", true}});
 
     EXPECT_TRUE(form->SpritePanel->isHidden());
-    EXPECT_TRUE(form->LayerPanel->isHidden());
+    EXPECT_TRUE(form->SheetPanel->isHidden());
     EXPECT_FALSE(form->AddLayer->isEnabled());
     EXPECT_FALSE(form->DelLayer->isEnabled());
     EXPECT_EQ(form->SpritePanel->width(), 192);
-    EXPECT_EQ(form->LayerPanel->width(), 177);
+    EXPECT_EQ(form->SheetPanel->width(), 177);
     EXPECT_EQ(form->Zone->size(), QSize(512, 512));
-    EXPECT_EQ(form->ScrollBox1->widget(), form->Zone);
+    EXPECT_EQ(form->SheetScrollArea->widget(), form->Zone);
     EXPECT_EQ(form->Zone->pos(), QPoint(0, 0));
-    EXPECT_EQ(form->ZoneW->minimum(), 32);
-    EXPECT_EQ(form->ZoneW->maximum(), 2048);
+    EXPECT_EQ(form->SheetWidthField->minimum(), 32);
+    EXPECT_EQ(form->SheetWidthField->maximum(), 2048);
     EXPECT_EQ(form->PosX->minimum(), -2048);
     EXPECT_EQ(form->PosY->maximum(), 2048);
     EXPECT_FALSE(form->NameBox->toolTip().isEmpty());
@@ -142,7 +142,7 @@ TEST_F(MainFormTest, ExportsFollowTheSpritesAndSaveProjectStaysOnceThereWereAny)
     EXPECT_TRUE(form->InsertLayer->isEnabled());
     EXPECT_TRUE(form->AddLayer->isEnabled());
     EXPECT_TRUE(form->ProjectOptions->isEnabled());
-    EXPECT_FALSE(form->LayerPanel->isHidden());
+    EXPECT_FALSE(form->SheetPanel->isHidden());
     EXPECT_FALSE(form->ArrangeSprites->isEnabled()) << "nothing to arrange yet";
     AddFiles({WriteImage("a.png", 10, 10)});
     EXPECT_TRUE(form->ArrangeSprites->isEnabled());
@@ -233,9 +233,9 @@ TEST_F(MainFormTest, SmallCommandsReachHelpAddressesCalculatorAboutAndHint) {
     EXPECT_EQ(ui.openedDocuments[0], File("guide/index.html"));
     EXPECT_EQ(ui.messages.size(), 1u);
 
-    form->OpenWWW->trigger();
-    form->OpenFB->trigger();
-    form->MenuItem3->trigger();
+    form->OpenWebsite->trigger();
+    form->OpenFacebook->trigger();
+    form->OpenCalculator->trigger();
     EXPECT_EQ(ui.calculatorStarts, 1);
 
     // The About box's Website button opens the site and leaves the box open until OK.
@@ -243,7 +243,7 @@ TEST_F(MainFormTest, SmallCommandsReachHelpAddressesCalculatorAboutAndHint) {
         auto& about = static_cast<TAboutBox&>(dialog);
         about.WebsiteButton->click();
         EXPECT_EQ(about.result(), 0);
-        about.OKButton->click();
+        about.OkButton->click();
         return about.result();
     });
     form->ShowAboutBox->trigger();
@@ -252,7 +252,7 @@ TEST_F(MainFormTest, SmallCommandsReachHelpAddressesCalculatorAboutAndHint) {
     EXPECT_EQ(ui.openedAddresses[0], ui.openedAddresses[2]);
     EXPECT_NE(ui.openedAddresses[0], ui.openedAddresses[1]);
 
-    form->InfoBnt->click();
+    form->MovingHintsButton->click();
     ASSERT_EQ(ui.messages.size(), 2u);
     EXPECT_EQ(ui.messages[1].caption, "Tessaloom Demo");
     EXPECT_EQ(ui.messages[1].text,

@@ -60,20 +60,20 @@ protected:
                 ListCaptions(),
                 doc().ZoneW(),
                 doc().ZoneH(),
-                form->ZoneW->value(),
-                form->ZoneH->value(),
+                form->SheetWidthField->value(),
+                form->SheetHeightField->value(),
                 doc().Pad,
                 doc().Class,
                 doc().CSS,
                 doc().FileName,
                 form->StatusText(),
-                form->NewBox->SpriteEdit->text().toStdString(),
-                form->NewBox->ECode->text().toStdString(),
+                form->NewBox->ClassPrefixEdit->text().toStdString(),
+                form->NewBox->ExtraCodeEdit->text().toStdString(),
                 doc().Vertical,
                 doc().Modified,
-                form->NewBox->Verticall->isChecked(),
+                form->NewBox->VerticalCheck->isChecked(),
                 form->InsertLayer->isEnabled(),
-                form->NewBox->iPad->value(),
+                form->NewBox->PaddingField->value(),
                 form->Zone->grab().toImage()};
     }
 
@@ -143,7 +143,7 @@ TEST_F(ProjectCommandsTest, SaveThenOpenRestoresSpritesSettingsFieldsAndStatus) 
     EXPECT_TRUE(form->SpritePanel->isHidden());
     EXPECT_EQ(doc().ZoneW(), 300);
     EXPECT_EQ(doc().ZoneH(), 200);
-    EXPECT_EQ(form->ZoneW->value(), 300);
+    EXPECT_EQ(form->SheetWidthField->value(), 300);
     EXPECT_EQ(form->Zone->size(), QSize(300, 200));
     EXPECT_EQ(doc().Pad, 3);
     EXPECT_EQ(doc().Class, "ic-");
@@ -153,11 +153,11 @@ TEST_F(ProjectCommandsTest, SaveThenOpenRestoresSpritesSettingsFieldsAndStatus) 
     EXPECT_EQ(doc().FileName, "sheet.tlp");
     EXPECT_EQ(form->StatusText(), "Tessaloom Demo v1.1: sheet.tlp");
     // The Project Properties dialog shows the opened settings, but still its own size.
-    EXPECT_EQ(form->NewBox->iPad->value(), 3);
-    EXPECT_EQ(form->NewBox->SpriteEdit->text().toStdString(), "ic-");
-    EXPECT_EQ(form->NewBox->ECode->text().toStdString(), "display:block;");
-    EXPECT_FALSE(form->NewBox->Verticall->isChecked());
-    EXPECT_EQ(form->NewBox->PW->value(), 64);
+    EXPECT_EQ(form->NewBox->PaddingField->value(), 3);
+    EXPECT_EQ(form->NewBox->ClassPrefixEdit->text().toStdString(), "ic-");
+    EXPECT_EQ(form->NewBox->ExtraCodeEdit->text().toStdString(), "display:block;");
+    EXPECT_FALSE(form->NewBox->VerticalCheck->isChecked());
+    EXPECT_EQ(form->NewBox->SheetWidthField->value(), 64);
 
     // Opening on a fresh start enables what New would.
     MakeForm();
@@ -167,7 +167,7 @@ TEST_F(ProjectCommandsTest, SaveThenOpenRestoresSpritesSettingsFieldsAndStatus) 
     EXPECT_TRUE(form->InsertLayer->isEnabled());
     EXPECT_TRUE(form->AddLayer->isEnabled());
     EXPECT_TRUE(form->ProjectOptions->isEnabled());
-    EXPECT_FALSE(form->LayerPanel->isHidden());
+    EXPECT_FALSE(form->SheetPanel->isHidden());
 }
 
 // A sheet that grew past the fields' range opens whole; the fields show what they can.
@@ -184,7 +184,7 @@ TEST_F(ProjectCommandsTest, OpenedSizeIsKeptBeyondTheFieldsRange) {
     form->LoadPrj->trigger();
     EXPECT_EQ(doc().ZoneW(), 3000);
     EXPECT_EQ(doc().ZoneH(), 100);
-    EXPECT_EQ(form->ZoneW->value(), 2048);
+    EXPECT_EQ(form->SheetWidthField->value(), 2048);
     EXPECT_EQ(doc().Sprite(1).X, 1500);
 }
 
@@ -192,7 +192,7 @@ TEST_F(ProjectCommandsTest, AFailedOpenLeavesEverythingAsItWas) {
     BuildSheet();
     SaveProjectAs(File("kept.tlp"));
     SelectRow(0);
-    form->ZoneH->setValue(250);
+    form->SheetHeightField->setValue(250);
     doc().Modified = false;
     const VisibleState before = Capture();
 

@@ -28,7 +28,7 @@ protected:
         // Let every pending paint reach the server before reading it back.
         QApplication::processEvents();
         QTest::qWait(200);
-        QWidget* viewport = form->ScrollBox1->viewport();
+        QWidget* viewport = form->SheetScrollArea->viewport();
         const QRect visible = QRect(QPoint(0, 0), form->Zone->size()) &
                               QRect(form->Zone->mapFrom(viewport, QPoint(0, 0)), viewport->size());
         const QPoint onScreen = form->Zone->mapToGlobal(visible.topLeft());

@@ -62,7 +62,7 @@ TEST_F(SheetViewTest, MainWindowShowsCheckerboardSpritesAndTheHighlight) {
     // Deselecting takes the highlight away.
     form->LayerList->clearSelection();
     EXPECT_EQ(Rgb(ViewPixel(2, 17)), std::make_tuple(255, 255, 255));
-    form->ZoneW->setValue(120);
+    form->SheetWidthField->setValue(120);
     EXPECT_EQ(Rgb(ViewPixel(2, 12)), std::make_tuple(220, 220, 220));
     EXPECT_EQ(Rgb(ViewPixel(5, 5)), std::make_tuple(255, 0, 0));
     EXPECT_EQ(form->Zone->size(), QSize(120, 100));
@@ -79,10 +79,10 @@ TEST_F(SheetViewTest, GridDialogAppliesOnOkAndTheBackgroundChoiceAtOnce) {
     ui.colourAnswers.push_back(0x00FF0000);  // blue, as 0x00BBGGRR
     ui.WhenModal([](QDialog& dialog) {
         auto& box = static_cast<TGridBox&>(dialog);
-        box.BackColor->click();
-        box.WSpin->setValue(16);
-        box.VisableGrid->setChecked(true);
-        box.CancelBtn->click();
+        box.BackColourButton->click();
+        box.CellWidthField->setValue(16);
+        box.VisibleCheck->setChecked(true);
+        box.CancelButton->click();
         return box.result();
     });
     form->ConfigGrid->trigger();
@@ -91,17 +91,17 @@ TEST_F(SheetViewTest, GridDialogAppliesOnOkAndTheBackgroundChoiceAtOnce) {
     EXPECT_EQ(form->Grid().CellW, 32);
     EXPECT_EQ(ui.colourRequests, std::vector<std::uint32_t>{0u}) << "the colour dialog first opens on black";
     EXPECT_EQ(Rgb(ViewPixel(0, 0)), std::make_tuple(255, 255, 255));
-    form->ZoneH->setValue(70);
+    form->SheetHeightField->setValue(70);
     EXPECT_EQ(Rgb(ViewPixel(3, 3)), std::make_tuple(40, 40, 40)) << "the previous background colour";
 
     // OK applies the kept controls; the line colour dialog opens on the colour picked last.
     ui.colourAnswers.push_back(0x0000FF00);
     ui.WhenModal([](QDialog& dialog) {
         auto& box = static_cast<TGridBox&>(dialog);
-        EXPECT_EQ(box.WSpin->value(), 16);
-        box.LineColor->click();
-        box.LineSpin->setValue(2.0);
-        box.OKBtn1->click();
+        EXPECT_EQ(box.CellWidthField->value(), 16);
+        box.LineColourButton->click();
+        box.LineWidthField->setValue(2.0);
+        box.OkButton->click();
         return box.result();
     });
     form->ConfigGrid->trigger();
@@ -117,13 +117,13 @@ TEST_F(SheetViewTest, GridDialogAppliesOnOkAndTheBackgroundChoiceAtOnce) {
 
     // The picture button brings the checkerboard back, again only from the next redraw on.
     ui.WhenModal([](QDialog& dialog) {
-        static_cast<TGridBox&>(dialog).NoneBack->click();
+        static_cast<TGridBox&>(dialog).NoBackgroundButton->click();
         return int(QDialog::Rejected);
     });
     form->ConfigGrid->trigger();
     EXPECT_TRUE(form->Grid().NoBackground);
     EXPECT_EQ(Rgb(ViewPixel(8, 8)), std::make_tuple(0, 0, 255));
-    form->ZoneW->setValue(65);
+    form->SheetWidthField->setValue(65);
     EXPECT_EQ(Rgb(ViewPixel(8, 1)), std::make_tuple(220, 220, 220));
 }
 

@@ -118,10 +118,11 @@ TEST_F(SmallerExportTest, LosslessFormsReadBackWithTheSheetsPixels) {
     for (const Case& c : {Case{"optimised.png", true, false}, Case{"lossless.webp", false, true}}) {
         SCOPED_TRACE(c.name);
         box.FormOptions->Optimise->setChecked(c.optimise);
-        EXPECT_EQ(box.PNGBox->isEnabled(), !c.optimise) << "the 16-bit level has no say in an optimised PNG";
+        EXPECT_EQ(box.PngLevelCombo->isEnabled(), !c.optimise)
+            << "the 16-bit level has no say in an optimised PNG";
         const std::string path = folder.File(c.name);
         ui.saveAnswers.push_back(path);
-        Click(c.webp ? box.ExportWebP : box.ExportPNG);
+        Click(c.webp ? box.ExportWebpButton : box.ExportPngButton);
         ASSERT_TRUE(ui.errors.empty()) << ui.errors.back();
         EXPECT_EQ(status, std::string("Spritesheet:") + c.name);
         EXPECT_TRUE(PilPixels(path) == expected) << "PIL reads other pixels";
@@ -139,7 +140,7 @@ TEST_F(SmallerExportTest, PaletteAndLossyWebpWriteReadableFilesAndATooStrictPale
     EXPECT_FALSE(box.FormOptions->Optimise->isEnabled()) << "a palette image is always optimised";
     const std::string palette = folder.File("palette.png");
     ui.saveAnswers.push_back(palette);
-    Click(box.ExportPNG);
+    Click(box.ExportPngButton);
     ASSERT_TRUE(ui.errors.empty()) << ui.errors.back();
     EXPECT_EQ(PilMode(palette), "P");
     // Four colours fit a palette exactly, whatever the quality range.
@@ -151,7 +152,7 @@ TEST_F(SmallerExportTest, PaletteAndLossyWebpWriteReadableFilesAndATooStrictPale
     box.FormOptions->WebpQuality->setValue(50);
     const std::string lossy = folder.File("lossy.webp");
     ui.saveAnswers.push_back(lossy);
-    Click(box.ExportWebP);
+    Click(box.ExportWebpButton);
     ASSERT_TRUE(ui.errors.empty()) << ui.errors.back();
     EXPECT_EQ(PilPixels(lossy).value_or("").size(), ComposeSheet(document).pixelCount() * 4);
 
@@ -164,7 +165,7 @@ TEST_F(SmallerExportTest, PaletteAndLossyWebpWriteReadableFilesAndATooStrictPale
     box.FormOptions->MinQuality->setValue(99);
     const std::string before = ReadWholeFile(palette);
     ui.saveAnswers.push_back(palette);
-    Click(box.ExportPNG);
+    Click(box.ExportPngButton);
     ASSERT_EQ(ui.errors.size(), 1u);
     EXPECT_NE(ui.errors[0].find(palette + ": "), std::string::npos) << ui.errors[0];
     EXPECT_NE(ui.errors[0].find("quality"), std::string::npos) << ui.errors[0];
@@ -189,7 +190,7 @@ TEST_F(SmallerExportTest, CancelInTheProgressWindowLeavesTheOldFileByteForByte) 
         sawProgress = true;
         EXPECT_EQ(progress->windowTitle(), "Writing sheet.png");
         // The dialog behind takes no clicks meanwhile: a second export would ask for a file.
-        Click(box.ExportPNG);
+        Click(box.ExportPngButton);
         for (QPushButton* button : progress->findChildren<QPushButton*>()) {
             if (button->text() == "Cancel") Click(button);
         }
@@ -197,7 +198,7 @@ TEST_F(SmallerExportTest, CancelInTheProgressWindowLeavesTheOldFileByteForByte) 
     watcher.start();
     box.FormOptions->Optimise->setChecked(true);
     ui.saveAnswers.push_back(path);
-    Click(box.ExportPNG);
+    Click(box.ExportPngButton);
     watcher.stop();
 
     EXPECT_TRUE(sawProgress);
@@ -220,9 +221,9 @@ TEST_F(SmallerExportTest, SaveImageWritesWebpAndOptimisedPngOfThePreview) {
     ui.saveAnswers.push_back(webp);
     ui.saveAnswers.push_back(png);
     ui.WhenModal([&](QDialog&) {
-        code.SavePNGBnt->click();
+        code.SaveImageButton->click();
         code.FormOptions->Optimise->setChecked(true);
-        code.SavePNGBnt->click();
+        code.SaveImageButton->click();
         return int(QDialog::Rejected);
     });
     code.Open();

@@ -62,13 +62,13 @@ TEST_F(MainFormTest, NewThenThreeFilesArePlacedNamedListedAndTheLastSelected) {
     // Unticking the tiling box and cancelling changes nothing; with OK the next sprite goes to
     // the side.
     ui.WhenModal([](QDialog& dialog) {
-        static_cast<TNewBox&>(dialog).Verticall->setChecked(false);
+        static_cast<TNewBox&>(dialog).VerticalCheck->setChecked(false);
         return int(QDialog::Rejected);
     });
     form->ProjectOptions->trigger();
     EXPECT_TRUE(doc().Vertical);
     ui.WhenModal([](QDialog& dialog) {
-        static_cast<TNewBox&>(dialog).Verticall->setChecked(false);
+        static_cast<TNewBox&>(dialog).VerticalCheck->setChecked(false);
         return int(QDialog::Accepted);
     });
     form->ProjectOptions->trigger();
@@ -195,8 +195,8 @@ TEST_F(MainFormTest, ArrowsStepByCellPlusPadding) {
         AddFiles({WriteImage("s.png", 10, 10)});
         ui.WhenModal([&c](QDialog& dialog) {
             auto& grid = static_cast<TGridBox&>(dialog);
-            grid.WSpin->setValue(c.cellW);
-            grid.HSpin->setValue(c.cellH);
+            grid.CellWidthField->setValue(c.cellW);
+            grid.CellHeightField->setValue(c.cellH);
             return int(QDialog::Accepted);
         });
         form->ConfigGrid->trigger();
@@ -264,7 +264,7 @@ TEST_F(MainFormTest, SizeFieldsResizeTheSheetAndShowAtMost2048AfterGrowth) {
     EXPECT_EQ(doc().ZoneH(), 100);
     EXPECT_EQ(form->Zone->size(), QSize(32, 100));
 
-    form->ZoneW->setValue(300);
+    form->SheetWidthField->setValue(300);
     EXPECT_EQ(doc().ZoneW(), 300);
     EXPECT_EQ(form->Zone->size(), QSize(300, 100));
     EXPECT_TRUE(doc().Modified) << "Quit would lose the new size";
@@ -272,17 +272,17 @@ TEST_F(MainFormTest, SizeFieldsResizeTheSheetAndShowAtMost2048AfterGrowth) {
     // Vertical growth past 2048: the sheet takes the full height, the field shows 2048.
     AddFiles({WriteImage("tall.png", 10, 1500), WriteImage("tall2.png", 10, 1500)});
     EXPECT_EQ(doc().ZoneH(), 3000);
-    EXPECT_EQ(form->ZoneH->value(), 2048);
+    EXPECT_EQ(form->SheetHeightField->value(), 2048);
     EXPECT_EQ(form->Zone->size(), QSize(300, 3000));
     // The second sprite lies beyond what the Y field can show; selecting it does not move it.
     EXPECT_EQ(form->PosY->value(), 1500);
     EXPECT_EQ(Positions(doc())[1], Position(0, 1500));
 
-    form->ZoneW->setValue(400);
+    form->SheetWidthField->setValue(400);
     EXPECT_EQ(doc().ZoneW(), 400);
     EXPECT_EQ(doc().ZoneH(), 3000) << "the height field was not touched";
-    EXPECT_EQ(form->ZoneH->value(), 2048);
-    form->ZoneH->setValue(2000);
+    EXPECT_EQ(form->SheetHeightField->value(), 2048);
+    form->SheetHeightField->setValue(2000);
     EXPECT_EQ(doc().ZoneH(), 2000);
     form->UndoItem->trigger();
     EXPECT_EQ(doc().ZoneH(), 3000) << "both fields' changes were one step";

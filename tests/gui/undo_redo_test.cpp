@@ -79,8 +79,8 @@ public:
                          form->NameBox->text().toStdString(),
                          form->PosX->value(),
                          form->PosY->value(),
-                         form->ZoneW->value(),
-                         form->ZoneH->value(),
+                         form->SheetWidthField->value(),
+                         form->SheetHeightField->value(),
                          form->Editor().View().Image()};
         for (const SpriteLayer& s : doc().Sprites())
             state.sprites.push_back({s.ImageName, s.Name, s.X, s.Y, s.Image});
@@ -174,8 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "Move"},
         CommandCase{"size_fields",
                     [](UndoRedoTest& test) {
-                        test.form->ZoneW->setValue(40);
-                        test.form->ZoneH->setValue(60);
+                        test.form->SheetWidthField->setValue(40);
+                        test.form->SheetHeightField->setValue(60);
                     },
                     "Resize Sheet"},
         CommandCase{"project_properties",
@@ -264,13 +264,13 @@ TEST_F(UndoRedoTest, ProjectPropertiesShowsTheRealSizeAndKeepsItWhenTheFieldsAre
     StartNewSheet({.width = 100, .height = 100, .pad = 0, .vertical = false});
     AddFiles({WriteImage("wide.png", 1500, 10), WriteImage("wide2.png", 1500, 10)});
     ASSERT_EQ(doc().ZoneW(), 3000);
-    form->ZoneH->setValue(700);
+    form->SheetHeightField->setValue(700);
 
     ui.WhenModal([](QDialog& dialog) {
         auto& box = static_cast<TNewBox&>(dialog);
-        EXPECT_EQ(box.PW->value(), 2048) << "as far as the field reaches";
-        EXPECT_EQ(box.PH->value(), 700);
-        box.iPad->setValue(5);
+        EXPECT_EQ(box.SheetWidthField->value(), 2048) << "as far as the field reaches";
+        EXPECT_EQ(box.SheetHeightField->value(), 700);
+        box.PaddingField->setValue(5);
         return int(QDialog::Accepted);
     });
     form->ProjectOptions->trigger();
@@ -281,7 +281,7 @@ TEST_F(UndoRedoTest, ProjectPropertiesShowsTheRealSizeAndKeepsItWhenTheFieldsAre
 
     // A size typed into the dialog counts.
     ui.WhenModal([](QDialog& dialog) {
-        static_cast<TNewBox&>(dialog).PW->setValue(1000);
+        static_cast<TNewBox&>(dialog).SheetWidthField->setValue(1000);
         return int(QDialog::Accepted);
     });
     form->ProjectOptions->trigger();
@@ -296,7 +296,7 @@ TEST_F(UndoRedoTest, AfterRemovingASpriteTheFocusIsOnTheSpriteList) {
     ASSERT_TRUE(form->DelSprite->hasFocus());
     form->DelSprite->click();
     EXPECT_TRUE(form->LayerList->hasFocus());
-    EXPECT_FALSE(form->ZoneW->hasFocus());
+    EXPECT_FALSE(form->SheetWidthField->hasFocus());
 }
 
 }  // namespace

@@ -215,7 +215,7 @@ TEST_F(ViewGesturesTest, CtrlWheelZoomsAroundThePointerAndTheKeysKeepTheSelectio
     AddFiles({WriteImage("far.png", 20, 20)});
     doc().MoveSprite(0, 900, 900);
     form->LayerList->clearSelection();
-    QScrollArea* area = form->ScrollBox1;
+    QScrollArea* area = form->SheetScrollArea;
     QWidget* viewport = area->viewport();
     area->horizontalScrollBar()->setValue(300);
     area->verticalScrollBar()->setValue(200);
@@ -336,7 +336,7 @@ TEST_F(ViewGesturesTest, ASheetGrownPast2048IsShownScrolledAndClickableWhole) {
     EXPECT_EQ(form->Zone->height(), 3030);
     // Adding selected the last sprite, and the view scrolled to it.
     const QRect last = form->Zone->ViewRectOf({0, 3000, 30, 30});
-    QWidget* viewport = form->ScrollBox1->viewport();
+    QWidget* viewport = form->SheetScrollArea->viewport();
     EXPECT_TRUE(viewport->rect().contains(QRect(form->Zone->mapTo(viewport, last.topLeft()), last.size())));
     SelectRow(0);
     Click(ViewPoint(5, 3010));
@@ -344,7 +344,8 @@ TEST_F(ViewGesturesTest, ASheetGrownPast2048IsShownScrolledAndClickableWhole) {
     // Zoomed in, the far end is still there.
     SetZoom(3);
     EXPECT_EQ(form->Zone->height(), 3030 * 8);
-    form->ScrollBox1->verticalScrollBar()->setValue(form->ScrollBox1->verticalScrollBar()->maximum());
+    form->SheetScrollArea->verticalScrollBar()->setValue(
+        form->SheetScrollArea->verticalScrollBar()->maximum());
     Click(ViewPoint(5, 3029));
     EXPECT_EQ(doc().SelectedIndex(), 2);
     Click(ViewPoint(5, 2990));

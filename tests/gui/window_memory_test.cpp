@@ -52,7 +52,7 @@ TEST_F(WindowMemoryTest, ASecondWindowComesBackWithTheSizeAndGridOfTheFirst) {
     form->show();
     form->resize(900, 640);
     ui.WhenModal([](QDialog& dialog) {
-        static_cast<TGridBox&>(dialog).VisableGrid->setChecked(true);
+        static_cast<TGridBox&>(dialog).VisibleCheck->setChecked(true);
         return int(QDialog::Accepted);
     });
     form->ConfigGrid->trigger();
@@ -62,7 +62,7 @@ TEST_F(WindowMemoryTest, ASecondWindowComesBackWithTheSizeAndGridOfTheFirst) {
     QApplication::processEvents();
     const QList<int> sizes = form->PanelSplitter->sizes();
     form->PanelSplitter->setSizes({sizes[0], sizes[1] - 80, sizes[2] + 80});
-    ASSERT_EQ(form->LayerPanel->width(), 177 + 80);
+    ASSERT_EQ(form->SheetPanel->width(), 177 + 80);
     form->Viewport->ZoomIn();
     form->Viewport->ZoomIn();
     EXPECT_TRUE(form->close());
@@ -70,14 +70,14 @@ TEST_F(WindowMemoryTest, ASecondWindowComesBackWithTheSizeAndGridOfTheFirst) {
     MakeRememberingForm();
     EXPECT_EQ(form->size(), QSize(900, 640));
     EXPECT_TRUE(form->Grid().ShowGrid);
-    EXPECT_TRUE(form->GridBox->VisableGrid->isChecked()) << "OK in the grid dialog keeps it visible";
+    EXPECT_TRUE(form->GridBox->VisibleCheck->isChecked()) << "OK in the grid dialog keeps it visible";
     EXPECT_EQ(form->Zone->Zoom().Exponent(), 2);
     EXPECT_EQ(form->ZoomLabel->text(), QStringLiteral("400%"));
     form->show();
     StartNewSheet();
     AddFiles({WriteImage("a.png", 4, 4)});
     QApplication::processEvents();
-    EXPECT_EQ(form->LayerPanel->width(), 177 + 80);
+    EXPECT_EQ(form->SheetPanel->width(), 177 + 80);
     EXPECT_EQ(form->SpritePanel->width(), 192);
 
     // A window without a settings file starts as always, whatever another remembered.

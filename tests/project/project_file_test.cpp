@@ -120,7 +120,7 @@ SheetDocument SampleDocument() {
     return doc;
 }
 
-const ProjectSettings kDialog{7, "dialog-", "dialog:css;", true};
+const SheetSettings kDialog{7, "dialog-", "dialog:css;", true};
 
 Bytes MakeArchive(const std::vector<std::pair<std::string, Bytes>>& entries) {
     auto stream = std::make_shared<MemoryStream>();
@@ -132,7 +132,7 @@ Bytes MakeArchive(const std::vector<std::pair<std::string, Bytes>>& entries) {
 
 Bytes Text(std::string_view text) { return Bytes(text.begin(), text.end()); }
 
-LoadedProject ReadFromBytes(const Bytes& bytes, const ProjectSettings& dialog = kDialog) {
+LoadedProject ReadFromBytes(const Bytes& bytes, const SheetSettings& dialog = kDialog) {
     TGLVfsPAK pak;
     pak.OpenArchive(std::make_shared<MemoryStream>(bytes), "memory.tlp");
     return ReadProjectArchive(pak, "memory.tlp", dialog);
@@ -154,9 +154,9 @@ TEST(ProjectFile, SaveThenOpenGivesTheSameDocument) {
     opened.AddSprite(RgbaImage(2, 2), "old.png", "old");
     opened.SelectSprite(0);
     opened.Modified = true;
-    const ProjectSettings forDialog = OpenProjectFile(opened, path, kDialog);
+    const SheetSettings forDialog = OpenProjectFile(opened, path, kDialog);
 
-    EXPECT_EQ(forDialog, (ProjectSettings{-3, "c-", original.CSS, false}));
+    EXPECT_EQ(forDialog, (SheetSettings{-3, "c-", original.CSS, false}));
     EXPECT_EQ(opened.ZoneW(), 700);
     EXPECT_EQ(opened.ZoneH(), 300);
     EXPECT_EQ(opened.Pad, -3);
@@ -472,7 +472,7 @@ TEST(ProjectFile, AFileWithoutDescriptionResetsToTheDialogSettingsAndKeepsSizeAn
 
     for (const std::string& path : {empty, onlyImages}) {
         SheetDocument doc = SampleDocument();
-        const ProjectSettings forDialog = OpenProjectFile(doc, path, kDialog);
+        const SheetSettings forDialog = OpenProjectFile(doc, path, kDialog);
         EXPECT_EQ(forDialog, kDialog);
         EXPECT_EQ(doc.SpriteCount(), 0);
         EXPECT_FALSE(doc.SelectedIndex());
@@ -501,7 +501,7 @@ TEST(ProjectFile, ASheetWithoutSpritesRoundTrips) {
     EXPECT_NE(AsText(*pak.ReadEntry("layers.xml")).find("\r\n  <Layers/>\r\n"), std::string::npos);
 
     SheetDocument opened = SampleDocument();
-    EXPECT_EQ(OpenProjectFile(opened, path, kDialog), (ProjectSettings{0, "x", "", true}));
+    EXPECT_EQ(OpenProjectFile(opened, path, kDialog), (SheetSettings{0, "x", "", true}));
     EXPECT_EQ(opened.SpriteCount(), 0);
     EXPECT_EQ(opened.ZoneW(), 100);
     EXPECT_EQ(opened.ZoneH(), 40);
@@ -514,9 +514,9 @@ TEST(ProjectFile, OpensAFileOfAnEarlierWriter) {
     const std::string path = folder / "earlier_writer.tlp";
     WriteAll(path, ReadAll(Fixture("earlier_writer.tlp")));
     SheetDocument doc;
-    const ProjectSettings forDialog = OpenProjectFile(doc, path, kDialog);
+    const SheetSettings forDialog = OpenProjectFile(doc, path, kDialog);
 
-    EXPECT_EQ(forDialog, (ProjectSettings{3, "sprite-", "cursor:pointer;", false}));
+    EXPECT_EQ(forDialog, (SheetSettings{3, "sprite-", "cursor:pointer;", false}));
     EXPECT_EQ(doc.ZoneW(), 4000) << "the stored width, beyond the size fields";
     EXPECT_EQ(doc.ZoneH(), 32);
     EXPECT_EQ(doc.FileName, "earlier_writer.tlp");

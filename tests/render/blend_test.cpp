@@ -151,13 +151,10 @@ TEST(Blend, SpanFormsEqualTheRowFormsOverAConstantColour) {
         }
         const Rgba colour = RandomPixel(rng);
         const std::vector<Rgba> src(dst.size(), colour);
-        std::vector<Rgba> rowLinear = dst, rowGamma = dst, spanLinear = dst, spanGamma = dst;
+        std::vector<Rgba> rowLinear = dst, spanLinear = dst;
         BlendRowLinear(rowLinear.data(), src.data(), dst.size());
-        BlendRowGamma(rowGamma.data(), src.data(), dst.size());
         BlendSpanLinear(spanLinear.data(), colour, dst.size());
-        BlendSpanGamma(spanGamma.data(), colour, dst.size());
         ASSERT_EQ(spanLinear, rowLinear);
-        ASSERT_EQ(spanGamma, rowGamma);
     }
 }
 

@@ -65,17 +65,5 @@ TEST(Checkerboard, EmptyOrOutsideRectanglesDrawNothing) {
     EXPECT_EQ(image, RgbaImage(10, 10, kRed));
 }
 
-TEST(Checkerboard, PartialPaintAgreesWithTheWholeBoard) {
-    RgbaImage whole(37, 29, kRed), part(37, 29, kRed);
-    DrawCheckerboard(whole, 0, 0, 37, 29);
-    DrawCheckerboardPart(part, PixelRect{0, 0, 37, 29}, PixelRect{5, 3, 20, 13});
-    for (int y = 0; y < 29; ++y) {
-        for (int x = 0; x < 37; ++x) {
-            const bool inside = x >= 5 && x < 25 && y >= 3 && y < 16;
-            ASSERT_EQ(part.at(x, y), inside ? whole.at(x, y) : kRed) << x << "," << y;
-        }
-    }
-}
-
 }  // namespace
 }  // namespace tl

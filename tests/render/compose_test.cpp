@@ -31,9 +31,10 @@ void Add(SheetDocument& doc, RgbaImage image, int x, int y) {
     doc.MoveSprite(i, x, y);
 }
 
-// Every sprite blended pixel by pixel, in order, with nothing but LinearBlend, over base.
-RgbaImage ReferenceSheet(const SheetDocument& doc, bool copyFirst, Rgba base = kNone) {
-    RgbaImage out(doc.ZoneW(), doc.ZoneH(), base);
+// The first sprite copied, every later one blended pixel by pixel, in order, with nothing but
+// LinearBlend.
+RgbaImage ReferenceSheet(const SheetDocument& doc) {
+    RgbaImage out(doc.ZoneW(), doc.ZoneH());
     for (int i = 0; i < doc.SpriteCount(); ++i) {
         const SpriteLayer& s = doc.Sprite(i);
         for (int j = 0; j < s.height(); ++j) {
@@ -41,7 +42,7 @@ RgbaImage ReferenceSheet(const SheetDocument& doc, bool copyFirst, Rgba base = k
                 const long long x = (long long)s.X + k, y = (long long)s.Y + j;
                 if (x < 0 || y < 0 || x >= doc.ZoneW() || y >= doc.ZoneH()) continue;
                 Rgba& d = out.at(int(x), int(y));
-                d = (copyFirst && i == 0) ? s.Image.at(k, j) : LinearBlend(d, s.Image.at(k, j));
+                d = i == 0 ? s.Image.at(k, j) : LinearBlend(d, s.Image.at(k, j));
             }
         }
     }
@@ -76,11 +77,6 @@ TEST(ComposeSheet, FirstSpriteIsCopiedLaterOnesBlended) {
     EXPECT_EQ(sheet.at(0, 0), clearTint);
     EXPECT_EQ(sheet.at(1, 0), kNone);
 
-    // DrawSprites blends the first one too.
-    RgbaImage dest(2, 1, kGrey);
-    DrawSprites(dest, doc, 0, 0);
-    EXPECT_EQ(dest, RgbaImage(2, 1, kGrey));
-
     // Partial transparency stays over full transparency.
     SheetDocument half = Sheet(2, 1);
     Add(half, RgbaImage(1, 1, kHalfBlue), 0, 0);
@@ -109,9 +105,6 @@ TEST(ComposeSheet, APictureRepeatedOnItsOwnSpotIsComposedOnceOnlyWhenShared) {
         const std::vector<std::string> expected = shared ? std::vector<std::string>{"mmxmRR", "RRRRmm"}
                                                          : std::vector<std::string>{"xxxmRR", "RRRRxx"};
         EXPECT_EQ(Describe(ComposeSheet(doc), legend), expected);
-        RgbaImage drawn(6, 2);
-        DrawSprites(drawn, doc, 0, 0);
-        EXPECT_EQ(Describe(drawn, legend), expected);
         std::vector<Rgba> scratch;
         const Rgba* rows = ComposedSheetRows(doc).rows(0, 2, scratch);
         const RgbaImage sheet = ComposeSheet(doc);
@@ -119,28 +112,9 @@ TEST(ComposeSheet, APictureRepeatedOnItsOwnSpotIsComposedOnceOnlyWhenShared) {
     }
 }
 
-TEST(ComposeSheet, EmptySheetIsTransparentAndDrawSpritesLeavesTheDestination) {
+TEST(ComposeSheet, EmptySheetIsTransparent) {
     SheetDocument doc = Sheet(3, 2);
     EXPECT_EQ(ComposeSheet(doc), RgbaImage(3, 2));
-    RgbaImage dest(3, 2, kGrey);
-    DrawSprites(dest, doc, 0, 0);
-    EXPECT_EQ(dest, RgbaImage(3, 2, kGrey));
-}
-
-TEST(DrawSprites, PlacesTheSheetAtAnOffsetAndDrawsOnlyInsideSheetAndDestination) {
-    SheetDocument doc = Sheet(3, 2);
-    Add(doc, RgbaImage(5, 5, kRed), -1, -1);  // larger than the sheet
-    RgbaImage dest(6, 4, kGrey);
-    DrawSprites(dest, doc, 2, 1);
-    EXPECT_EQ(Describe(dest, kLegend), (std::vector<std::string>{
-                                           "######",
-                                           "##RRR#",
-                                           "##RRR#",
-                                           "######",
-                                       }));
-    RgbaImage corner(4, 4, kGrey);
-    DrawSprites(corner, doc, -2, 3);  // only the sheet's top-right pixel lands
-    EXPECT_EQ(Describe(corner, kLegend), (std::vector<std::string>{"####", "####", "####", "R###"}));
 }
 
 TEST(ComposeSheet, ExtremePositionsDoNotOverflow) {
@@ -159,18 +133,7 @@ TEST(ComposeSheet, ManyOverlappingSpritesOnALargeSheetMatchThePixelByPixelRule) 
     SheetDocument doc = Sheet(700, 520);
     std::uniform_int_distribution<int> px(-40, 700), py(-40, 520);
     for (int i = 0; i < 300; ++i) Add(doc, testing::RandomSprite(rng, 1, 90), px(rng), py(rng));
-    EXPECT_EQ(ComposeSheet(doc), ReferenceSheet(doc, true));
-
-    RgbaImage dest(760, 500, kGrey), want = dest;
-    DrawSprites(dest, doc, 30, -10);
-    const RgbaImage sheetOnGrey = ReferenceSheet(doc, false, kGrey);
-    for (int y = 0; y < want.height(); ++y)
-        for (int x = 0; x < want.width(); ++x) {
-            const int sx = x - 30, sy = y + 10;
-            if (sx >= 0 && sy >= 0 && sx < doc.ZoneW() && sy < doc.ZoneH())
-                want.at(x, y) = sheetOnGrey.at(sx, sy);
-        }
-    EXPECT_EQ(dest, want);
+    EXPECT_EQ(ComposeSheet(doc), ReferenceSheet(doc));
 }
 
 }  // namespace

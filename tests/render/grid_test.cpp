@@ -183,7 +183,7 @@ TEST_P(GridAgainstReference, CoverageAndPixelsMatch) {
     RgbaImage background(c.w, c.h);
     DrawCheckerboard(background, 0, 0, c.w, c.h);
     RgbaImage drawn = background;
-    DrawGrid(drawn, s);
+    coverage.Draw(drawn, PixelRect{0, 0, c.w, c.h});
 
     for (int y = 0; y < c.h; ++y) {
         for (int x = 0; x < c.w; ++x) {
@@ -211,13 +211,13 @@ INSTANTIATE_TEST_SUITE_P(
                       GridCase{30, 20, 100, 100, 1.7f, false, kOrange},  // cell larger than the sheet
                       GridCase{45, 45, 2, 3, 1.0f, true, Rgba{0, 0, 255, 77}}));
 
-TEST(DrawGrid, EmptyImageAndInvisibleLinesDrawNothing) {
+TEST(GridCoverage, EmptyImageAndInvisibleLinesDrawNothing) {
     RgbaImage empty;
-    DrawGrid(empty, Lines(32, 32, 0.3f, true));
+    GridCoverage(0, 0, Lines(32, 32, 0.3f, true)).Draw(empty, PixelRect{0, 0, 32, 32});
     RgbaImage image(9, 9, Rgba{1, 2, 3, 255});
     GridSettings clear = Lines(2, 2, 1.0f, true);
     clear.LineRGBA.a = 0;
-    DrawGrid(image, clear);
+    GridCoverage(9, 9, clear).Draw(image, PixelRect{0, 0, 9, 9});
     EXPECT_EQ(image, RgbaImage(9, 9, Rgba{1, 2, 3, 255}));
 }
 

@@ -9,7 +9,6 @@
 
 #include "render/blend.h"
 #include "render/checkerboard.h"
-#include "render/compose.h"
 #include "test_pictures.h"
 
 namespace tl {
@@ -28,8 +27,22 @@ GridSettings Background(Rgba colour) {
     return g;
 }
 
+// Blends the w x h rectangle at (left, top) of source, or colour where there is no source,
+// over image pixel by pixel, inside the image only.
+void BlendPixelByPixel(RgbaImage& image, long long left, long long top, int w, int h, const RgbaImage* source,
+                       Rgba colour = {}) {
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const long long px = left + x, py = top + y;
+            if (px >= 0 && py >= 0 && px < image.width() && py < image.height())
+                image.at(int(px), int(py)) =
+                    LinearBlend(image.at(int(px), int(py)), source ? source->at(x, y) : colour);
+        }
+}
+
 // The view's picture built step by step from the separately tested pieces: background,
-// grid, sprites, then the highlight of the given size over the current sprite.
+// grid, every sprite blended pixel by pixel, then the highlight of the given size over the
+// current sprite.
 RgbaImage ReferenceView(const SheetDocument& doc, const GridSettings& g, int highlightW, int highlightH) {
     RgbaImage image(doc.ZoneW(), doc.ZoneH());
     if (g.NoBackground) {
@@ -37,16 +50,16 @@ RgbaImage ReferenceView(const SheetDocument& doc, const GridSettings& g, int hig
     } else {
         image.fill(g.BackRGBA);
     }
-    if (g.ShowGrid) DrawGrid(image, g);
-    DrawSprites(image, doc, 0, 0);
+    if (g.ShowGrid)
+        GridCoverage(image.width(), image.height(), g)
+            .Draw(image, PixelRect{0, 0, image.width(), image.height()});
+    for (int i = 0; i < doc.SpriteCount(); ++i) {
+        const SpriteLayer& s = doc.Sprite(i);
+        BlendPixelByPixel(image, s.X, s.Y, s.width(), s.height(), &s.Image);
+    }
     if (const auto selected = doc.SelectedIndex()) {
         const SpriteLayer& s = doc.Sprite(*selected);
-        for (int y = 0; y < highlightH; ++y)
-            for (int x = 0; x < highlightW; ++x) {
-                const long long px = (long long)s.X + x, py = (long long)s.Y + y;
-                if (px >= 0 && py >= 0 && px < image.width() && py < image.height())
-                    image.at(int(px), int(py)) = LinearBlend(image.at(int(px), int(py)), kHighlight);
-            }
+        BlendPixelByPixel(image, s.X, s.Y, highlightW, highlightH, nullptr, kHighlight);
     }
     return image;
 }
@@ -118,7 +131,7 @@ TEST(SheetView, EmptySheetShowsBackgroundAndGridOnly) {
     g.ShowGrid = true;
     RgbaImage want(40, 33);
     DrawCheckerboard(want, 0, 0, 40, 33);
-    DrawGrid(want, g);
+    GridCoverage(40, 33, g).Draw(want, PixelRect{0, 0, 40, 33});
     EXPECT_EQ(view.Redraw(g), want);
     doc.ResizeSheet(0, 10);
     EXPECT_TRUE(view.Redraw(g).empty());

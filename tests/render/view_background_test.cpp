@@ -34,7 +34,7 @@ TEST(ViewBackground, EqualsBackgroundThenGridDrawnOverTheWholeView) {
         s.LineWidth = c.lineWidth;
         RgbaImage want(c.w, c.h, s.BackRGBA);
         if (c.checkerboard) DrawCheckerboard(want, 0, 0, c.w, c.h);
-        if (c.grid) DrawGrid(want, s);
+        if (c.grid) GridCoverage(c.w, c.h, s).Draw(want, PixelRect{0, 0, c.w, c.h});
 
         const ViewBackground background(c.w, c.h, s);
         ASSERT_TRUE(background.Fits(c.w, c.h, s));
