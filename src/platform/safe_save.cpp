@@ -104,11 +104,16 @@ void TakeOverAttributes(int fd, const std::string& target) {
 }
 
 thread_local SaveGroup* currentGroup = nullptr;
-std::atomic<void (*)(int)> stepHook{nullptr};
+
+#if defined(TESSALOOM_TEST_HOOKS)
+std::atomic<void (*)(int)> commitStepHook{nullptr};
 
 void Step(int step) {
-    if (auto hook = stepHook.load()) hook(step);
+    if (auto hook = commitStepHook.load()) hook(step);
 }
+#else
+void Step(int) {}
+#endif
 
 // Follows symbolic links without failing: the path a save would replace, or path itself when a
 // link cannot be read.
@@ -308,8 +313,6 @@ SaveGroup::~SaveGroup() {
 
 SaveGroup* SaveGroup::Current() { return currentGroup; }
 
-void SaveGroup::SetStepHook(void (*hook)(int step)) { stepHook = hook; }
-
 bool SaveGroup::CanHoldOpen() const {
     // Beyond this many, each file is flushed and closed as it is handed over, as the number of
     // files a process may have open is limited.
@@ -433,6 +436,10 @@ void SaveGroup::Commit() {
     }
     entries_.clear();
 }
+
+#if defined(TESSALOOM_TEST_HOOKS)
+void SetCommitStepHook(void (*hook)(int step)) { commitStepHook = hook; }
+#endif
 
 void RemoveTemporariesOnSignals() {
     static std::once_flag once;

@@ -95,11 +95,6 @@ public:
     // Throws tl::Error naming the target that could not be replaced.
     void Commit();
 
-    // For tests: called with 0 before Commit() starts, then with 1, 2, ... before each of its
-    // steps (each backup, each rename, the removal of the backups). A hook that throws makes
-    // that step fail.
-    static void SetStepHook(void (*hook)(int step));
-
 private:
     friend class AtomicFileWriter;
     struct Entry {
@@ -119,6 +114,13 @@ private:
     std::vector<Entry> entries_;
     SaveGroup* outer_ = nullptr;
 };
+
+#if defined(TESSALOOM_TEST_HOOKS)
+// Test builds only: hook is called with 0 before a SaveGroup's Commit() starts, then with 1, 2,
+// ... before each of its steps (each backup, each rename, the removal of the backups). A hook
+// that throws makes that step fail; nullptr removes it.
+void SetCommitStepHook(void (*hook)(int step));
+#endif
 
 // Makes SIGINT, SIGTERM and SIGHUP remove the temporary files of saves under way before the
 // process ends as the signal asks (its status is the signal's, as if it were not handled).
