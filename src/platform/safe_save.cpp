@@ -86,6 +86,14 @@ int CreateTemporary(const std::string& folder, std::string& path) {
     return -1;
 }
 
+// The process's file creation mask, read before main() starts: the only way to read it is to
+// set it, and a save on one thread must never see it changed for a moment by a save on another.
+const mode_t kCreationMask = [] {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}();
+
 // A new file gets the usual 0666 less the umask; a replaced one keeps its owner, group and
 // permissions, less the set-ID bits that must never pass to new content.
 void TakeOverAttributes(int fd, const std::string& target) {
@@ -97,9 +105,7 @@ void TakeOverAttributes(int fd, const std::string& target) {
         }
         ::fchmod(fd, old.st_mode & 0777);
     } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
+        ::fchmod(fd, 0666 & ~kCreationMask);
     }
 }
 

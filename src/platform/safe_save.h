@@ -12,8 +12,9 @@ namespace tl {
 // Every file is saved the same way, so that a failure never destroys what was there: the bytes
 // go to a temporary file beside the file they replace, which is flushed to disk, given the old
 // file's permissions, owner and group (never a set-user-ID or set-group-ID bit), and renamed
-// over it; then the folder is flushed. A symbolic link is written through: the file it points
-// to is replaced and the link stays. Folders, pipes, devices and sockets are refused.
+// over it; then the folder is flushed. A new file gets 0666 less the umask the process started
+// with. A symbolic link is written through: the file it points to is replaced and the link
+// stays. Folders, pipes, devices and sockets are refused.
 //
 // Temporary names are short (".tessaloom-PID-XXXXXX"), so that a target name of up to the
 // file system's 255 bytes still has a temporary beside it, and they carry the process id, so

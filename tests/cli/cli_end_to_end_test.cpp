@@ -488,6 +488,30 @@ TEST_F(CliEndToEnd, SignalsDuringARunLeaveNoTemporaryFileAndEndWithTheSignal) {
     }
 }
 
+// New outputs get 0666 less the umask the run started with, though several are saved at once on
+// the pool's workers.
+TEST_F(CliEndToEnd, NewOutputsGetTheUsualPermissionsLessTheUmask) {
+    for (const mode_t mask : {mode_t{022}, mode_t{027}, mode_t{077}, mode_t{002}, mode_t{0}}) {
+        SCOPED_TRACE(mask);
+        fs::remove_all(dir_ / "out");
+        fs::create_directory(dir_ / "out");
+        RunSettings settings;
+        settings.umask = mask;
+        const RunResult run =
+            Run({"build", "--css", "out/s.css", "--css-gz", "out/s.css.gz", "--html", "out/p.html", "--png",
+                 "out/s.png", "--zip", "out/z.zip", "--project", "out/p.tlp", "a.png", "b.png"},
+                settings);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::vector<std::string> names = FilesIn(dir_ / "out");
+        EXPECT_EQ(names.size(), 6u);
+        for (const std::string& name : names) {
+            struct stat st {};
+            ASSERT_EQ(::stat(Out(name).c_str(), &st), 0) << name;
+            EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask) << name;
+        }
+    }
+}
+
 TEST_F(CliEndToEnd, OneFileNamedTwoWaysIsAUsageError) {
     fs::create_directory(dir_ / "out/sub");
     WriteFileAtomically(Out("a.css"), std::string_view("old"));
