@@ -17,10 +17,6 @@ namespace tl {
 // case that storing it is smaller.
 DeflatedPieces DeflateEntry(ByteView content);
 
-// Loads the ZIP library ahead of the first archive, for a thread that has the time now; a
-// failure to load is reported by the archive that needs it.
-void LoadZipLibrary();
-
 // A ZIP file on disk brought up to date: the entries put are gathered, and save() rewrites the
 // archive with all of them at once, streaming it into a file beside its target that is renamed
 // into place; a failure on the way leaves the file as it was. Of the old archive only what is

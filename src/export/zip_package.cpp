@@ -30,20 +30,15 @@ void WriteZipPackage(const SheetDocument& document, const std::string& path, con
         throw Error(FileMessage(path, error.what()));
     }
     // What is left is shared with the pool's workers, longest first: finishing the image's
-    // entry, loading the archive library, and making and deflating the two texts. Every earlier
-    // step keeps all cores busy, so the library loaded sooner would only take one from them; and
-    // the workers' memory is in place from the decoding, where a thread of its own would fault
-    // in fresh pages for every allocation.
+    // entry, and making and deflating the two texts. The workers' memory is in place from the
+    // decoding, where a thread of its own would fault in fresh pages for every allocation.
     DeflatedPieces deflated, cssEntry, htmlEntry;
-    ParallelFor(4, [&](std::size_t item) {
+    ParallelFor(3, [&](std::size_t item) {
         switch (item) {
             case 0:
                 deflated = entry.finishInPieces();
                 break;
             case 1:
-                LoadZipLibrary();
-                break;
-            case 2:
                 cssEntry = DeflateEntry(AsBytes(LinesToText(GenerateCSS(document))));
                 break;
             default:

@@ -1,9 +1,11 @@
 #include "imageio/png_row_filter.h"
 
-#include <atomic>
 #include <cstdlib>
 
-#if defined(__SSE2__)
+// TESSALOOM_NO_SIMD (the build option TESSALOOM_SIMD=OFF) leaves only the plain loops, so that a
+// test run can check them on a machine that would otherwise take the vector paths.
+#if defined(__SSE2__) && !defined(TESSALOOM_NO_SIMD)
+#define TL_SSE2_SUMS 1
 #include <immintrin.h>
 #endif
 
@@ -12,7 +14,7 @@ namespace {
 
 // The loops below are plain byte arithmetic without dependencies between positions, so the
 // compiler vectorises them; on x86-64 a second copy for AVX2 is picked at load time.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(TESSALOOM_NO_SIMD)
 #define TL_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define TL_VECTOR_CLONES
@@ -52,7 +54,7 @@ void SumFiltersScalar(const std::uint8_t* cur, const std::uint8_t* prev, std::si
     sums[4] += paeth;
 }
 
-#if defined(__SSE2__)
+#if defined(TL_SSE2_SUMS)
 // Sixteen positions at a time: the magnitudes min(v, -v) of each filter's bytes are summed with
 // SAD against zero, and the Paeth predictor is worked out in 16-bit lanes. The sums are exact,
 // so the filter chosen is the same as position by position.
@@ -198,14 +200,11 @@ TL_AVX2 void SumFiltersAvx2(const std::uint8_t* cur, const std::uint8_t* prev, s
 }
 #endif
 
-std::atomic<bool> wideSumsAllowed{true};
-
 template <int Bpp>
 void SumFilters(const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, unsigned sums[5]) {
 #if defined(TL_HAVE_AVX2_SUMS)
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2 && wideSumsAllowed.load(std::memory_order_relaxed))
-        return SumFiltersAvx2<Bpp>(cur, prev, n, sums);
+    if (avx2) return SumFiltersAvx2<Bpp>(cur, prev, n, sums);
 #endif
     SumFilters16From<Bpp>(cur, prev, Bpp, n, sums);
 }
@@ -281,16 +280,6 @@ void Filter(const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, st
 }
 
 }  // namespace
-
-bool AllowWideRowFilterSums(bool allow) {
-#if defined(TL_HAVE_AVX2_SUMS)
-    wideSumsAllowed.store(allow);
-    return allow && __builtin_cpu_supports("avx2");
-#else
-    (void)allow;
-    return false;
-#endif
-}
 
 void FilterRowAdaptive(const std::uint8_t* cur, const std::uint8_t* prev, std::size_t n, int bpp,
                        std::uint8_t* out) {

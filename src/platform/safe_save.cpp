@@ -86,6 +86,14 @@ int CreateTemporary(const std::string& folder, std::string& path) {
     return -1;
 }
 
+// The process's file creation mask, read before main() starts: the only way to read it is to
+// set it, and a save on one thread must never see it changed for a moment by a save on another.
+const mode_t kCreationMask = [] {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}();
+
 // A new file gets the usual 0666 less the umask; a replaced one keeps its owner, group and
 // permissions, less the set-ID bits that must never pass to new content.
 void TakeOverAttributes(int fd, const std::string& target) {
@@ -97,18 +105,21 @@ void TakeOverAttributes(int fd, const std::string& target) {
         }
         ::fchmod(fd, old.st_mode & 0777);
     } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(fd, 0666 & ~mask);
+        ::fchmod(fd, 0666 & ~kCreationMask);
     }
 }
 
 thread_local SaveGroup* currentGroup = nullptr;
-std::atomic<void (*)(int)> stepHook{nullptr};
+
+#if defined(TESSALOOM_TEST_HOOKS)
+std::atomic<void (*)(int)> commitStepHook{nullptr};
 
 void Step(int step) {
-    if (auto hook = stepHook.load()) hook(step);
+    if (auto hook = commitStepHook.load()) hook(step);
 }
+#else
+void Step(int) {}
+#endif
 
 // Follows symbolic links without failing: the path a save would replace, or path itself when a
 // link cannot be read.
@@ -308,8 +319,6 @@ SaveGroup::~SaveGroup() {
 
 SaveGroup* SaveGroup::Current() { return currentGroup; }
 
-void SaveGroup::SetStepHook(void (*hook)(int step)) { stepHook = hook; }
-
 bool SaveGroup::CanHoldOpen() const {
     // Beyond this many, each file is flushed and closed as it is handed over, as the number of
     // files a process may have open is limited.
@@ -433,6 +442,10 @@ void SaveGroup::Commit() {
     }
     entries_.clear();
 }
+
+#if defined(TESSALOOM_TEST_HOOKS)
+void SetCommitStepHook(void (*hook)(int step)) { commitStepHook = hook; }
+#endif
 
 void RemoveTemporariesOnSignals() {
     static std::once_flag once;

@@ -12,8 +12,9 @@ namespace tl {
 // Every file is saved the same way, so that a failure never destroys what was there: the bytes
 // go to a temporary file beside the file they replace, which is flushed to disk, given the old
 // file's permissions, owner and group (never a set-user-ID or set-group-ID bit), and renamed
-// over it; then the folder is flushed. A symbolic link is written through: the file it points
-// to is replaced and the link stays. Folders, pipes, devices and sockets are refused.
+// over it; then the folder is flushed. A new file gets 0666 less the umask the process started
+// with. A symbolic link is written through: the file it points to is replaced and the link
+// stays. Folders, pipes, devices and sockets are refused.
 //
 // Temporary names are short (".tessaloom-PID-XXXXXX"), so that a target name of up to the
 // file system's 255 bytes still has a temporary beside it, and they carry the process id, so
@@ -95,11 +96,6 @@ public:
     // Throws tl::Error naming the target that could not be replaced.
     void Commit();
 
-    // For tests: called with 0 before Commit() starts, then with 1, 2, ... before each of its
-    // steps (each backup, each rename, the removal of the backups). A hook that throws makes
-    // that step fail.
-    static void SetStepHook(void (*hook)(int step));
-
 private:
     friend class AtomicFileWriter;
     struct Entry {
@@ -119,6 +115,13 @@ private:
     std::vector<Entry> entries_;
     SaveGroup* outer_ = nullptr;
 };
+
+#if defined(TESSALOOM_TEST_HOOKS)
+// Test builds only: hook is called with 0 before a SaveGroup's Commit() starts, then with 1, 2,
+// ... before each of its steps (each backup, each rename, the removal of the backups). A hook
+// that throws makes that step fail; nullptr removes it.
+void SetCommitStepHook(void (*hook)(int step));
+#endif
 
 // Makes SIGINT, SIGTERM and SIGHUP remove the temporary files of saves under way before the
 // process ends as the signal asks (its status is the signal's, as if it were not handled).

@@ -30,24 +30,18 @@
 #include "platform/file_io.h"
 #include "project/project_file.h"
 #include "render/compose.h"
+#include "run_program.h"
 
 namespace tl {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kProgram = TL_BUILD_DIR "/src/cli/tessaloom-cli";
-
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadText(const fs::path& path) {
-    const Bytes bytes = ReadFileBytes(path.string());
-    return std::string(bytes.begin(), bytes.end());
-}
+using test::kCliWithTestHooks;
+using test::ReadText;
+using test::RunningProgram;
+using test::RunProgram;
+using test::RunResult;
+using test::RunSettings;
 
 // Each test works in a fresh folder that it removes afterwards.
 class CliEndToEnd : public ::testing::Test {
@@ -78,43 +72,9 @@ protected:
         return names;
     }
 
-    // Starts the program in the test folder with stdout and stderr caught in files. A run that
-    // hangs is ended by SIGALRM after a minute.
-    pid_t Start(const std::vector<std::string>& args, bool holdBeforeCommit = false) const {
-        const std::string outPath = Path("stdout.txt"), errPath = Path("stderr.txt");
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            if (::chdir(dir_.c_str()) != 0) ::_exit(127);
-            const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(out, STDOUT_FILENO);
-            ::dup2(err, STDERR_FILENO);
-            if (holdBeforeCommit) ::setenv("TESSALOOM_TEST_HOLD_BEFORE_COMMIT", "1", 1);
-            ::alarm(60);
-            std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
-            for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-            argv.push_back(nullptr);
-            ::execv(kProgram.c_str(), argv.data());
-            ::_exit(127);
-        }
-        return pid;
+    RunResult Run(const std::vector<std::string>& args, const RunSettings& settings = {}) const {
+        return RunProgram(dir_, args, settings);
     }
-
-    // Waits for a started run; status is the exit status, or -1 when a signal ended it.
-    RunResult Finish(pid_t pid, int* signal = nullptr) const {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        RunResult result;
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (signal) *signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-        result.out = ReadText(Path("stdout.txt"));
-        result.err = ReadText(Path("stderr.txt"));
-        fs::remove(Path("stdout.txt"));
-        fs::remove(Path("stderr.txt"));
-        return result;
-    }
-
-    RunResult Run(const std::vector<std::string>& args) const { return Finish(Start(args)); }
 
     // The sheet the desktop makes from the same New dialog values and files.
     SheetDocument DesktopSheet(const std::vector<std::string>& names, int pad,
@@ -508,23 +468,47 @@ TEST_F(CliEndToEnd, SignalsDuringARunLeaveNoTemporaryFileAndEndWithTheSignal) {
     WriteFileAtomically(Out("s.css"), std::string_view("old"));
     for (const int signo : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(signo);
-        const pid_t pid =
-            Start({"build", "--css", "out/s.css", "--png", "out/s.png", "--zip", "out/z.zip", "a.png"},
-                  /*holdBeforeCommit=*/true);
+        RunSettings holdBeforeCommit;
+        holdBeforeCommit.program = kCliWithTestHooks;
+        holdBeforeCommit.environment = {"TESSALOOM_TEST_HOLD_BEFORE_COMMIT=1"};
+        RunningProgram run(
+            dir_, {"build", "--css", "out/s.css", "--png", "out/s.png", "--zip", "out/z.zip", "a.png"},
+            holdBeforeCommit);
         bool holding = false;
         for (int wait = 0; wait < 400 && !holding; ++wait) {
-            holding = fs::exists(Path("stderr.txt")) &&
-                      ReadText(Path("stderr.txt")).find("holding before commit") != std::string::npos;
+            holding = run.err().find("holding before commit") != std::string::npos;
             if (!holding) ::usleep(50000);
         }
         EXPECT_TRUE(holding) << "the run did not reach its commit within 20 seconds";
         EXPECT_EQ(FilesIn(dir_ / "out").size(), holding ? 4u : 1u) << "three outputs wait beside s.css";
-        ::kill(pid, holding ? signo : SIGKILL);
-        int signal = 0;
-        Finish(pid, &signal);
-        EXPECT_EQ(signal, signo);
+        ::kill(run.pid(), holding ? signo : SIGKILL);
+        EXPECT_EQ(run.finish().signal, signo);
         EXPECT_EQ(FilesIn(dir_ / "out"), std::vector<std::string>{"s.css"});
         EXPECT_EQ(ReadText(Out("s.css")), "old");
+    }
+}
+
+// New outputs get 0666 less the umask the run started with, though several are saved at once on
+// the pool's workers.
+TEST_F(CliEndToEnd, NewOutputsGetTheUsualPermissionsLessTheUmask) {
+    for (const mode_t mask : {mode_t{022}, mode_t{027}, mode_t{077}, mode_t{002}, mode_t{0}}) {
+        SCOPED_TRACE(mask);
+        fs::remove_all(dir_ / "out");
+        fs::create_directory(dir_ / "out");
+        RunSettings settings;
+        settings.umask = mask;
+        const RunResult run =
+            Run({"build", "--css", "out/s.css", "--css-gz", "out/s.css.gz", "--html", "out/p.html", "--png",
+                 "out/s.png", "--zip", "out/z.zip", "--project", "out/p.tlp", "a.png", "b.png"},
+                settings);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::vector<std::string> names = FilesIn(dir_ / "out");
+        EXPECT_EQ(names.size(), 6u);
+        for (const std::string& name : names) {
+            struct stat st {};
+            ASSERT_EQ(::stat(Out(name).c_str(), &st), 0) << name;
+            EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask) << name;
+        }
     }
 }
 

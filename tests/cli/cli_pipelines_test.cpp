@@ -22,27 +22,17 @@
 #include "imageio/png_encoder.h"
 #include "platform/file_io.h"
 #include "project/project_file.h"
+#include "run_program.h"
 
 namespace tl {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kProgram = TL_BUILD_DIR "/src/cli/tessaloom-cli";
-
-struct RunResult {
-    int status = -1;
-    int signal = 0;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadText(const fs::path& path) {
-    std::error_code error;
-    if (!fs::exists(path, error)) return {};
-    const Bytes bytes = ReadFileBytes(path.string());
-    return std::string(bytes.begin(), bytes.end());
-}
+using test::ReadTextIfAny;
+using test::RunningProgram;
+using test::RunProgram;
+using test::RunResult;
+using test::RunSettings;
 
 // Polls until done() holds or the time is up; a failing wait says so instead of hanging.
 bool WaitUntil(const std::function<bool()>& done, std::chrono::seconds limit = std::chrono::seconds(20)) {
@@ -99,44 +89,12 @@ protected:
         return names;
     }
 
-    // Starts the program in the test folder; standard input comes from stdinText.
-    pid_t Start(const std::vector<std::string>& args, const std::string& stdinText = {},
-                const std::vector<std::string>& environment = {}) const {
-        WriteText("stdin.txt", stdinText);
-        const std::string inPath = Path("stdin.txt"), outPath = Path("stdout.txt"),
-                          errPath = Path("stderr.txt");
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            if (::chdir(dir_.c_str()) != 0) ::_exit(127);
-            const int in = ::open(inPath.c_str(), O_RDONLY);
-            const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(in, STDIN_FILENO);
-            ::dup2(out, STDOUT_FILENO);
-            ::dup2(err, STDERR_FILENO);
-            for (const std::string& setting : environment) ::putenv(const_cast<char*>(setting.c_str()));
-            ::alarm(60);
-            std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
-            for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-            argv.push_back(nullptr);
-            ::execv(kProgram.c_str(), argv.data());
-            ::_exit(127);
-        }
-        return pid;
-    }
-    RunResult Finish(pid_t pid) const {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        RunResult result;
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-        result.out = ReadText(Path("stdout.txt"));
-        result.err = ReadText(Path("stderr.txt"));
-        return result;
-    }
     RunResult Run(const std::vector<std::string>& args, const std::string& stdinText = {},
                   const std::vector<std::string>& environment = {}) const {
-        return Finish(Start(args, stdinText, environment));
+        RunSettings settings;
+        settings.stdinText = stdinText;
+        settings.environment = environment;
+        return RunProgram(dir_, args, settings);
     }
 
     nlohmann::json InfoJson(const std::string& project) const {
@@ -255,7 +213,7 @@ TEST_F(CliPipelines, UpdateReplacesPicturesInPlaceAddsAndRemoves) {
     EXPECT_EQ(reopened.Sprite(0).Image.at(0, 0), (Rgba{200, 20, 30, 255}));
     EXPECT_EQ(reopened.Pad, 3);
     EXPECT_EQ(reopened.Class, "ic-");
-    EXPECT_NE(ReadText(Path("out/q.css")).find(".ic-extra"), std::string::npos);
+    EXPECT_NE(ReadTextIfAny(Path("out/q.css")).find(".ic-extra"), std::string::npos);
 
     // In place, with a sheet option; then failures leave the project byte for byte.
     const RunResult inPlace = Run({"update", "p.tlp", "--pad", "5", "--remove", "star"});
@@ -295,7 +253,7 @@ TEST_F(CliPipelines, EachFolderMakesOneSheetPerFolderOrNone) {
     EXPECT_EQ(SpriteNames("out/new/sheets/a.tlp"), (std::vector<std::string>{"y2", "y10"}));
     const RgbaImage sheet = DecodeImage(ReadFileBytes(Path("out/new/sheets/c10.png")), "c10.png");
     EXPECT_EQ(sheet.at(0, 0), (Rgba{4, 20, 30, 255}));
-    EXPECT_NE(ReadText(Path("out/new/sheets/b.css")).find(".s-x"), std::string::npos);
+    EXPECT_NE(ReadTextIfAny(Path("out/new/sheets/b.css")).find(".s-x"), std::string::npos);
 
     // One folder that cannot be made into a sheet: no file of any folder is written.
     WriteText("src/d/broken.png", "\x89PNG\r\n\x1a\n broken");
@@ -345,7 +303,9 @@ TEST_F(CliPipelines, SourceDateEpochMakesZipPackagesReproducible) {
     const std::optional<std::string> dates = PythonReads(
         "import sys, zipfile; print(set(i.date_time for i in zipfile.ZipFile(sys.argv[1]).infolist()))",
         Path("out/a.zip"));
-    if (dates) EXPECT_EQ(*dates, "{(2023, 11, 14, 22, 13, 20)}\n");
+    if (dates) {
+        EXPECT_EQ(*dates, "{(2023, 11, 14, 22, 13, 20)}\n");
+    }
 
     const RunResult bad = Run({"build", "--zip", "out/c.zip", "i"}, {}, {"SOURCE_DATE_EPOCH=yesterday"});
     EXPECT_EQ(bad.status, 1);
@@ -394,7 +354,9 @@ TEST_F(CliPipelines, InfoJsonParsesBackToTheProject) {
         "import sys, json; s = json.load(open(sys.argv[1]))[\"sprites\"][0]; "
         "sys.stdout.buffer.write(s[\"name\"].encode(\"latin-1\"))",
         Path("info.json"));
-    if (python) EXPECT_EQ(*python, "caf\xE9");
+    if (python) {
+        EXPECT_EQ(*python, "caf\xE9");
+    }
 
     // The tab-separated form is as before.
     const RunResult plain = Run({"info", "p.tlp"});
@@ -423,38 +385,38 @@ TEST_F(CliPipelines, EachCommandHasItsOwnHelp) {
 TEST_F(CliPipelines, WatchRebuildsOnChangesAndEndsCleanly) {
     WriteImage("a.png", Flat(3, 3, 10));
     WriteImage("b.png", Flat(4, 2, 20));
-    const pid_t pid =
-        Start({"build", "--watch", "--css", "out/s.css", "--sheet-png", "out/s.png", "a.png", "b.png"});
-    const auto stdoutLines = [&] { return CountLines(ReadText(Path("stdout.txt"))); };
-    ASSERT_TRUE(WaitUntil([&] { return stdoutLines() >= 1; })) << ReadText(Path("stderr.txt"));
-    EXPECT_NE(ReadText(Path("stdout.txt")).find("built in"), std::string::npos);
-    EXPECT_NE(ReadText(Path("stdout.txt")).find("(2 of 2 images decoded)"), std::string::npos);
-    EXPECT_NE(ReadText(Path("out/s.css")).find("width:4px"), std::string::npos);
+    RunningProgram run(
+        dir_, {"build", "--watch", "--css", "out/s.css", "--sheet-png", "out/s.png", "a.png", "b.png"});
+    const auto stdoutLines = [&] { return CountLines(run.out()); };
+    ASSERT_TRUE(WaitUntil([&] { return stdoutLines() >= 1; })) << run.err();
+    EXPECT_NE(run.out().find("built in"), std::string::npos);
+    EXPECT_NE(run.out().find("(2 of 2 images decoded)"), std::string::npos);
+    EXPECT_NE(ReadTextIfAny(Path("out/s.css")).find("width:4px"), std::string::npos);
 
     // An editor's save: a new file renamed over the old one.
     WriteFileAtomically(Path("tmp.png"), EncodePng(Flat(7, 5, 30)));
     fs::rename(Path("tmp.png"), Path("a.png"));
     ASSERT_TRUE(WaitUntil([&] { return stdoutLines() >= 2; }));
-    EXPECT_NE(ReadText(Path("stdout.txt")).find("rebuilt in"), std::string::npos);
-    EXPECT_NE(ReadText(Path("stdout.txt")).find("(1 of 2 images decoded)"), std::string::npos);
+    EXPECT_NE(run.out().find("rebuilt in"), std::string::npos);
+    EXPECT_NE(run.out().find("(1 of 2 images decoded)"), std::string::npos);
     const Bytes good = ReadFileBytes(Path("out/s.png"));
     EXPECT_EQ(DecodeImage(good, "s.png").at(6, 4), (Rgba{30, 20, 30, 255}));
-    EXPECT_NE(ReadText(Path("out/s.css")).find("width:7px"), std::string::npos);
+    EXPECT_NE(ReadTextIfAny(Path("out/s.css")).find("width:7px"), std::string::npos);
 
     // A broken save: the error is told, the outputs stay, the watch goes on.
     WriteText("b.png", "\x89PNG\r\n\x1a\n truncated");
-    ASSERT_TRUE(WaitUntil([&] { return ReadText(Path("stderr.txt")).find("b.png") != std::string::npos; }));
-    EXPECT_NE(ReadText(Path("stderr.txt")).find("still watching"), std::string::npos);
+    ASSERT_TRUE(WaitUntil([&] { return run.err().find("b.png") != std::string::npos; }));
+    EXPECT_NE(run.err().find("still watching"), std::string::npos);
     EXPECT_EQ(ReadFileBytes(Path("out/s.png")), good);
     // Removed and made again: followed as well.
     fs::remove(Path("b.png"));
     WriteImage("b.png", Flat(2, 9, 40));
     ASSERT_TRUE(
-        WaitUntil([&] { return ReadText(Path("out/s.css")).find("height:9px") != std::string::npos; }));
-    EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), 0) << "still running";
+        WaitUntil([&] { return ReadTextIfAny(Path("out/s.css")).find("height:9px") != std::string::npos; }));
+    EXPECT_EQ(::waitpid(run.pid(), nullptr, WNOHANG), 0) << "still running";
 
-    ::kill(pid, SIGTERM);
-    const RunResult ended = Finish(pid);
+    ::kill(run.pid(), SIGTERM);
+    const RunResult ended = run.finish();
     EXPECT_EQ(ended.signal, SIGTERM);
     EXPECT_EQ(FilesIn(dir_ / "out"), (std::vector<std::string>{"s.css", "s.png"}));
     for (const std::string& name : FilesIn(dir_))
@@ -465,25 +427,25 @@ TEST_F(CliPipelines, WatchRebuildsOnChangesAndEndsCleanly) {
 // folder (with their temporary files) do not set off rebuilds of their own.
 TEST_F(CliPipelines, WatchFollowsNewImagesInAFolderAndIgnoresItsOwnOutputs) {
     WriteImage("icons/a.png", Flat(3, 3, 10));
-    const pid_t pid =
-        Start({"build", "--watch", "--css", "icons/s.css", "--project", "icons/p.tlp", "icons"});
-    const auto lines = [&] { return CountLines(ReadText(Path("stdout.txt"))); };
-    ASSERT_TRUE(WaitUntil([&] { return lines() >= 1; })) << ReadText(Path("stderr.txt"));
+    RunningProgram run(dir_,
+                       {"build", "--watch", "--css", "icons/s.css", "--project", "icons/p.tlp", "icons"});
+    const auto lines = [&] { return CountLines(run.out()); };
+    ASSERT_TRUE(WaitUntil([&] { return lines() >= 1; })) << run.err();
     WriteImage("icons/b.png", Flat(2, 2, 20));
     ASSERT_TRUE(
-        WaitUntil([&] { return ReadText(Path("icons/s.css")).find(".sprite-b") != std::string::npos; }));
+        WaitUntil([&] { return ReadTextIfAny(Path("icons/s.css")).find(".sprite-b") != std::string::npos; }));
     ASSERT_TRUE(WaitUntil([&] { return lines() >= 2; }));
-    EXPECT_NE(ReadText(Path("stdout.txt")).find("(1 of 2 images decoded)"), std::string::npos);
+    EXPECT_NE(run.out().find("(1 of 2 images decoded)"), std::string::npos);
     // One more change: had the outputs set off rebuilds, their lines would be here before it.
     WriteImage("icons/c.png", Flat(2, 2, 30));
     ASSERT_TRUE(
-        WaitUntil([&] { return ReadText(Path("icons/s.css")).find(".sprite-c") != std::string::npos; }));
+        WaitUntil([&] { return ReadTextIfAny(Path("icons/s.css")).find(".sprite-c") != std::string::npos; }));
     ASSERT_TRUE(WaitUntil([&] { return lines() >= 3; }));
-    EXPECT_EQ(lines(), 3u) << ReadText(Path("stdout.txt"));
+    EXPECT_EQ(lines(), 3u) << run.out();
     // Each rebuild had one new image to decode; one set off by an output would have none.
-    EXPECT_EQ(ReadText(Path("stdout.txt")).find("(0 of"), std::string::npos) << ReadText(Path("stdout.txt"));
-    ::kill(pid, SIGTERM);
-    EXPECT_EQ(Finish(pid).signal, SIGTERM);
+    EXPECT_EQ(run.out().find("(0 of"), std::string::npos) << run.out();
+    ::kill(run.pid(), SIGTERM);
+    EXPECT_EQ(run.finish().signal, SIGTERM);
     EXPECT_EQ(FilesIn(dir_ / "icons"),
               (std::vector<std::string>{"a.png", "b.png", "c.png", "p.tlp", "s.css"}));
 }
@@ -493,13 +455,15 @@ TEST_F(CliPipelines, RenderWatchFollowsTheProject) {
     SheetDocument doc;
     doc.AddSprite(Flat(3, 3, 1), "a.png", "first");
     SaveProjectFile(doc, Path("p.tlp"));
-    const pid_t pid = Start({"render", "--watch", "p.tlp", "--css", "out/s.css"});
-    ASSERT_TRUE(WaitUntil([&] { return ReadText(Path("out/s.css")).find(".first") != std::string::npos; }));
+    RunningProgram run(dir_, {"render", "--watch", "p.tlp", "--css", "out/s.css"});
+    ASSERT_TRUE(
+        WaitUntil([&] { return ReadTextIfAny(Path("out/s.css")).find(".first") != std::string::npos; }));
     doc.RenameSprite(0, "second");
     SaveProjectFile(doc, Path("p.tlp"));
-    ASSERT_TRUE(WaitUntil([&] { return ReadText(Path("out/s.css")).find(".second") != std::string::npos; }));
-    ::kill(pid, SIGINT);
-    EXPECT_EQ(Finish(pid).signal, SIGINT);
+    ASSERT_TRUE(
+        WaitUntil([&] { return ReadTextIfAny(Path("out/s.css")).find(".second") != std::string::npos; }));
+    ::kill(run.pid(), SIGINT);
+    EXPECT_EQ(run.finish().signal, SIGINT);
 
     const RunResult toStdout = Run({"render", "--watch", "p.tlp", "--css", "-"});
     EXPECT_EQ(toStdout.status, 2);

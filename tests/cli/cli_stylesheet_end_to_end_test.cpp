@@ -22,29 +22,15 @@
 #include "platform/file_io.h"
 #include "platform/safe_save.h"
 #include "project/project_file.h"
+#include "run_program.h"
 
 namespace tl {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kProgram = TL_BUILD_DIR "/src/cli/tessaloom-cli";
-
-struct RunResult {
-    int status = -1;
-    std::string err;
-};
-
-std::string ReadText(const fs::path& path) {
-    const Bytes bytes = ReadFileBytes(path.string());
-    return std::string(bytes.begin(), bytes.end());
-}
-
-std::string ShellQuoted(const std::string& text) {
-    std::string quoted = "'";
-    for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
+using test::ReadText;
+using test::RunProgram;
+using test::RunResult;
 
 // Every entry of a ZIP archive by name, read with libzip.
 std::map<std::string, std::string> ZipEntries(const std::string& path) {
@@ -118,18 +104,8 @@ protected:
         WriteFileAtomically(Path(name), EncodePng(image));
     }
     std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    RunResult Run(const std::vector<std::string>& args) const { return RunProgram(dir_, args); }
 
-    RunResult Run(const std::vector<std::string>& args) const {
-        std::string command = "cd " + ShellQuoted(dir_.string()) + " && " + ShellQuoted(kProgram);
-        for (const std::string& arg : args) command += " " + ShellQuoted(arg);
-        command += " >stdout.txt 2>stderr.txt";
-        const int status = std::system(command.c_str());
-        RunResult result;
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.err = ReadText(dir_ / "stderr.txt");
-        return result;
-    }
-    std::string Out() const { return ReadText(dir_ / "stdout.txt"); }
     std::size_t FileCount(const fs::path& folder) const {
         std::size_t count = 0;
         for (const auto& entry : fs::recursive_directory_iterator(dir_ / folder))
@@ -222,13 +198,12 @@ TEST_F(CliStylesheet, CacheBustingTagsTheAddressWithTheHashOfThePackagedImage) {
     EXPECT_NE(entries.at("sprites.html").find("url('" + image + "')"), std::string::npos);
     EXPECT_FALSE(entries.count("sprite.png"));
 
-    ASSERT_EQ(Run({"build", "--cache-bust", "query", "--css", "-", "--sheet-png", "out/s.png", "btn.png",
-                   "bar.png"})
-                  .status,
-              0);
-    EXPECT_NE(Out().find("url('sprite.png?v=" + Hash12(ReadText(dir_ / "out/s.png")) + "')"),
+    const RunResult query = Run(
+        {"build", "--cache-bust", "query", "--css", "-", "--sheet-png", "out/s.png", "btn.png", "bar.png"});
+    ASSERT_EQ(query.status, 0);
+    EXPECT_NE(query.out.find("url('sprite.png?v=" + Hash12(ReadText(dir_ / "out/s.png")) + "')"),
               std::string::npos)
-        << Out();
+        << query.out;
 }
 
 TEST_F(CliStylesheet, AWebpPackageHoldsTheSamePixelsAndItsStylesheetNamesIt) {

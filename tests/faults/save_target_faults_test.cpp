@@ -229,7 +229,7 @@ protected:
         for (auto& [kind, file] : reference.files) file = reference_ / fs::path(file).filename().string();
         cli::WriteOutputs(TwoSpriteSheet(), reference);
     }
-    void TearDown() override { SaveGroup::SetStepHook(nullptr); }
+    void TearDown() override { SetCommitStepHook(nullptr); }
 
     // Every target either as it was or as the run makes it, never missing or cut short.
     void ExpectEachTargetOldOrNew(bool allOld) {
@@ -254,7 +254,7 @@ TEST_F(CommitSteps, AFailureAtAnyStepPutsEveryOldFileBack) {
     static int failAt = 0;
     for (failAt = 1; failAt < kSteps; ++failAt) {
         SCOPED_TRACE(failAt);
-        SaveGroup::SetStepHook([](int step) {
+        SetCommitStepHook([](int step) {
             if (step == failAt) throw Error("refused");
         });
         const std::optional<std::string> message =
@@ -271,7 +271,7 @@ TEST_F(CommitSteps, ARenameThatFailsAfterOthersPutsThemBack) {
     // were already replaced.
     static std::string folder;
     folder = folder_.path();
-    SaveGroup::SetStepHook([](int step) {
+    SetCommitStepHook([](int step) {
         if (step != 4 + 3) return;
         // The new files not yet renamed (the backups hold the old content); remove them.
         for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
@@ -297,7 +297,7 @@ TEST_F(CommitSteps, AKillAtAnyStepLeavesCompleteFilesAndTheNextRunTidiesUp) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            SaveGroup::SetStepHook([](int step) {
+            SetCommitStepHook([](int step) {
                 if (step == killAt) ::raise(SIGKILL);
             });
             try {

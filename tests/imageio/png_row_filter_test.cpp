@@ -43,7 +43,15 @@ std::vector<std::uint8_t> PlainAdaptiveFilter(const std::vector<std::uint8_t>& c
     return best;
 }
 
-void ExpectTheSameChoicesAsThePlainHeuristic() {
+// The release build takes the vector paths the processor has (32 bytes at a time with AVX2, 16
+// with SSE2, each with its masked tail); the build with TESSALOOM_SIMD=OFF, which the sanitizer
+// run of scripts/run-tests uses, takes the plain loops. Either must choose as the plain heuristic.
+TEST(PngRowFilter, AdaptiveFilteringMatchesThePlainHeuristic) {
+#if defined(TESSALOOM_NO_SIMD)
+    SCOPED_TRACE("plain loops");
+#else
+    SCOPED_TRACE("vector paths");
+#endif
     std::mt19937 random(7);
     // Noise, smooth gradients and flat runs, at widths with and without a tail past 16 or 32
     // bytes.
@@ -73,20 +81,6 @@ void ExpectTheSameChoicesAsThePlainHeuristic() {
                 }
             }
         }
-    }
-}
-
-TEST(PngRowFilter, AdaptiveFilteringMatchesThePlainHeuristic) {
-    const bool wide = AllowWideRowFilterSums(true);
-    {
-        SCOPED_TRACE(wide ? "32 bytes at a time" : "16 bytes at a time");
-        ExpectTheSameChoicesAsThePlainHeuristic();
-    }
-    if (wide) {
-        AllowWideRowFilterSums(false);
-        SCOPED_TRACE("16 bytes at a time");
-        ExpectTheSameChoicesAsThePlainHeuristic();
-        AllowWideRowFilterSums(true);
     }
 }
 
