@@ -6,9 +6,9 @@
 #include <memory>
 
 #include "editor/add_sprite_files.h"
+#include "editor/app_settings.h"
 #include "export/styled_package.h"
 #include "export/zip_package.h"
-#include "gui/app_settings.h"
 #include "imageio/image_decoder.h"
 #include "imageio/input_formats.h"
 #include "model/add_sprites.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "editor/app_settings.h"
 #include "gui/app_icons.h"
-#include "gui/app_settings.h"
 #include "gui/command_line.h"
 #include "gui/qt_user_interaction.h"
 #include "gui/remembered_settings.h"

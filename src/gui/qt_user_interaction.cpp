@@ -16,8 +16,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include "editor/app_settings.h"
 #include "editor/natural_file_order.h"
-#include "gui/app_settings.h"
 #include "gui/remembered_settings.h"
 #include "gui/sheet_zone.h"
 #include "imageio/image_decoder.h"

@@ -2,7 +2,7 @@
 
 #include <QSettings>
 
-#include "gui/app_settings.h"
+#include "editor/app_settings.h"
 
 namespace tl {
 

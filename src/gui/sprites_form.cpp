@@ -25,9 +25,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "editor/app_settings.h"
 #include "editor/guarded_command.h"
 #include "gui/about_form.h"
-#include "gui/app_settings.h"
 #include "gui/code_form.h"
 #include "gui/eximages_form.h"
 #include "gui/grid_form.h"

@@ -12,8 +12,8 @@
 #include <QSpinBox>
 #include <algorithm>
 
+#include "editor/app_settings.h"
 #include "editor/guarded_command.h"
-#include "gui/app_settings.h"
 #include "gui/grid_form.h"
 #include "gui/new_form.h"
 #include "gui/remembered_settings.h"

@@ -10,7 +10,7 @@
 #include <QToolButton>
 #include <algorithm>
 
-#include "gui/app_settings.h"
+#include "editor/app_settings.h"
 #include "gui/class_clash_marks.h"
 #include "gui/load_form.h"
 #include "gui/sheet_zone.h"
