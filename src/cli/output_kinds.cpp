@@ -165,15 +165,6 @@ const OutputKind kOutputKinds[] = {
 
 }  // namespace
 
-const std::string& OutputSource::StylesheetText() {
-    if (!stylesheet_) {
-        const std::string* at = options.file("css");
-        if (!at) at = options.file("css-gz");
-        stylesheet_ = StylesheetTextAt(at ? *at : std::string(kStandardOutput));
-    }
-    return *stylesheet_;
-}
-
 std::string OutputSource::StylesheetTextAt(const std::string& path) {
     const bool plain = document.Stylesheet().isDefault() && !options.style.imageUrlAuto;
     if (plain) return ToCodeBoxText(LinesToText(GenerateCSS(document)));

@@ -21,10 +21,8 @@ public:
 
     const SheetDocument& document;
     const OutputOptions& options;
-    // The stylesheet in the code window's form (CR LF lines), as written at --css FILE (or
-    // --css-gz FILE without it).
-    const std::string& StylesheetText();
-    // The same written at path, which matters only to --image-url auto.
+    // The stylesheet in the code window's form (CR LF lines) as written at path, which matters
+    // only to --image-url auto.
     std::string StylesheetTextAt(const std::string& path);
     // The stylesheet options of a stylesheet or data file written at path.
     StylesheetOptions StyleAt(const std::string& path);
@@ -35,7 +33,6 @@ public:
 private:
     std::string ImageAddressAt(const std::string& path) const;
 
-    std::optional<std::string> stylesheet_;
     std::optional<PackageImages> images_;
 };
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/run_program.h"
 #include "imageio/input_formats.h"
 #include "platform/file_io.h"
 
@@ -18,7 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kSource = fs::path(TL_TEST_DATA_DIR).parent_path().parent_path();
-const std::string kProgram = TL_BUILD_DIR "/src/cli/tessaloom-cli";
 
 // Runs of spaces and line ends become one space, so that a list may be wrapped anywhere.
 std::string Flattened(const std::string& text) {
@@ -36,16 +36,6 @@ std::string Flattened(const std::string& text) {
 std::string SourceText(const std::string& file) {
     const Bytes bytes = ReadFileBytes((kSource / file).string());
     return std::string(bytes.begin(), bytes.end());
-}
-
-std::string ProgramOutput(const std::string& arguments) {
-    std::string output;
-    FILE* pipe = ::popen((kProgram + " " + arguments).c_str(), "r");
-    if (!pipe) return output;
-    char buffer[4096];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, got);
-    ::pclose(pipe);
-    return output;
 }
 
 std::size_t Occurrences(const std::string& text, const std::string& part) {
@@ -74,9 +64,13 @@ TEST(InputFormatLists, TheStaticFilesNameExactlyTheTablesFormats) {
 
 TEST(InputFormatLists, TheToolsHelpNamesTheTablesFormats) {
     const std::string phrase = "IMAGE can be a folder: its " + InputFormatNames("and") + " files (known by";
-    for (const char* arguments : {"--help", "build --help", "update --help"}) {
-        EXPECT_NE(Flattened(ProgramOutput(arguments)).find(phrase), std::string::npos)
-            << "tessaloom-cli " << arguments << " should say: " << phrase;
+    const std::vector<std::vector<std::string>> helps = {
+        {"--help"}, {"build", "--help"}, {"update", "--help"}};
+    for (const std::vector<std::string>& arguments : helps) {
+        const test::RunResult run = test::RunProgram(fs::temp_directory_path(), arguments);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_NE(Flattened(run.out).find(phrase), std::string::npos)
+            << "tessaloom-cli " << arguments.front() << " should say: " << phrase;
     }
 }
 
