@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -182,7 +183,9 @@ TEST(DeflateWhileProduced, PiecesOfAnySizeJoinIntoTheInputsStream) {
                 at += size;
             }
             deflater.append(c.data.subspan(at));
-            const DeflatedPieces pieces = deflater.finishInPieces();
+            DeflatedPieces finished = deflater.finishInPieces();
+            // The views stay good where the pieces move to.
+            const DeflatedPieces pieces = std::move(finished);
             const Bytes stream = join(pieces.stream);
             EXPECT_EQ(stream.size(), pieces.streamSize);
             EXPECT_EQ(InflateZlib(stream, -15), Bytes(c.data.begin(), c.data.end()));
