@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/cli_runner.h"
-#include "platform/large_pages.h"
+#include "platform/heap_on_large_pages.h"
 #include "platform/safe_save.h"
 
 namespace {
@@ -23,9 +23,10 @@ void HoldBeforeCommit(int step) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // A run over a thousand icons makes thousands of small allocations; on large pages they cost
-    // a few faults instead of hundreds (each a dozen microseconds on some virtual machines).
-    tl::StartHeapOnLargePages(std::size_t(6) << 20);
+    // The images, the buffers of the outputs and the many small allocations of a run come from
+    // this range, on large pages: a run over the peer image sets took 10 to 20 % longer on
+    // small ones, most of it in page faults.
+    tl::StartHeapOnLargePages(std::size_t(256) << 20);
     tl::RemoveTemporariesOnSignals();
     if (std::getenv("TESSALOOM_TEST_HOLD_BEFORE_COMMIT")) tl::SaveGroup::SetStepHook(HoldBeforeCommit);
     const std::vector<std::string> args(argv + 1, argv + argc);
