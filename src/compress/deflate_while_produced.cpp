@@ -17,6 +17,8 @@ constexpr std::size_t kSampleBytes = kBlockBytes / 4;
 constexpr std::size_t kWindow = 32 * 1024;
 constexpr std::size_t kStoredBlockMax = 65535;
 constexpr std::size_t kStoredHeader = 5;
+// Deflating pays when it saves at least one byte in this many.
+constexpr std::size_t kWorthDeflating = 100;
 
 // What n bytes take as stored blocks: a header per 65535 bytes, and one even for none. Every
 // block before ends on a whole byte (each is sync-flushed), so no bits are padded.
@@ -97,53 +99,58 @@ void DeflateWhileProduced::compress(Block& block) {
         return;
     }
     if (block.index == 0) {
-        // The fastest engine that packs a sample of the first block no larger than zlib does
-        // takes every block; a quarter of a block tells as well, at a quarter of zlib's time.
         // The tasks of later blocks wait for the choice; this one was queued first, so it is
         // under way by the time they run.
-        DeflateEngine engine = DeflateEngine::Zlib;
+        Packing packing = Packing::Zlib;
         try {
-            const ByteView sample = ByteView(block.data).first(std::min(block.data.size(), kSampleBytes));
-            const std::size_t byZlib = ZlibBlock(zlib, {}, sample, false).size();
-            if (IsalBlockInScratch({}, sample, false).size() <= byZlib) {
-                engine = DeflateEngine::Isal;
-            } else if (LibdeflateBlock(level_, sample, false).size() <= byZlib) {
-                engine = DeflateEngine::Libdeflate;
-            }
+            packing = choosePacking(block.data);
         } catch (...) {
             {
-                std::lock_guard lock(engineMutex_);
+                std::lock_guard lock(packingMutex_);
                 choiceFailed_ = true;
             }
-            engineChosen_.notify_all();
+            packingChosen_.notify_all();
             throw;
         }
         {
-            std::lock_guard lock(engineMutex_);
-            engine_ = engine;
+            std::lock_guard lock(packingMutex_);
+            packing_ = packing;
         }
-        engineChosen_.notify_all();
+        packingChosen_.notify_all();
     }
-    const std::optional<DeflateEngine> engine = chosenEngine();
-    if (!engine) return;  // the first block failed, which finish reports
-    switch (*engine) {
-        case DeflateEngine::Isal:
-            keep(block, IsalBlock(block.dictionary, block.data, block.last));
+    const std::optional<Packing> packing = chosenPacking();
+    if (!packing) return;  // the first block failed, which finish reports
+    switch (*packing) {
+        case Packing::Stored:
+            block.storedFromInput = true;
             break;
-        case DeflateEngine::Libdeflate:
+        case Packing::Libdeflate:
             keep(block, LibdeflateBlock(level_, block.data, block.last));
             break;
-        default:
+        case Packing::Zlib:
             keep(block, ZlibBlock(zlib, block.dictionary, block.data, block.last));
             break;
     }
     if (input_ == Input::Dropped) Bytes().swap(block.data);
 }
 
-std::optional<DeflateEngine> DeflateWhileProduced::chosenEngine() {
-    std::unique_lock lock(engineMutex_);
-    engineChosen_.wait(lock, [this] { return engine_.has_value() || choiceFailed_; });
-    return engine_;
+DeflateWhileProduced::Packing DeflateWhileProduced::choosePacking(ByteView first) const {
+    // A quarter of a block tells as well as the whole, at a quarter of the time.
+    const ByteView sample = first.first(std::min(first.size(), kSampleBytes));
+    const std::size_t byLibdeflate = LibdeflateBlock(level_, sample, false).size();
+    // Data already compressed (a PNG going into a ZIP archive) shrinks by a few bytes in a
+    // thousand, for as much time as deflating anything else: it goes in as it is, when kept.
+    if (input_ == Input::Kept && byLibdeflate > sample.size() - sample.size() / kWorthDeflating)
+        return Packing::Stored;
+    // libdeflate is faster; zlib, primed across the blocks, is sometimes smaller.
+    const std::size_t byZlib = ZlibBlock(ZlibSettings{level_}, {}, sample, false).size();
+    return byLibdeflate <= byZlib ? Packing::Libdeflate : Packing::Zlib;
+}
+
+std::optional<DeflateWhileProduced::Packing> DeflateWhileProduced::chosenPacking() {
+    std::unique_lock lock(packingMutex_);
+    packingChosen_.wait(lock, [this] { return packing_.has_value() || choiceFailed_; });
+    return packing_;
 }
 
 void DeflateWhileProduced::keep(Block& block, Bytes stream) {

@@ -38,10 +38,11 @@ struct DeflatedPieces {
 // Deflates bytes while whatever makes them is still at work, so that a file written into a ZIP
 // archive is deflated while it is being encoded rather than after. Every MiB appended is
 // compressed at once by a background task of the pool, and the pieces join into one raw deflate
-// stream as ParallelDeflateRaw's do. The engine is the fastest (ISA-L, else libdeflate, else
-// zlib itself) that packs a sample of the first MiB no larger than zlib does; less than a MiB in
-// all is compressed by zlib alone, by finish() on the calling thread. Calls to append() and
-// finish() may come from different threads but never at once; the destructor waits for the
+// stream as ParallelDeflateRaw's do. A sample of the first MiB chooses for all: libdeflate when
+// it packs the sample no larger than zlib does, else zlib itself; with the input kept, stored
+// blocks when deflating saves less than 1 % of the sample (data already compressed). Less than
+// a MiB in all is compressed by zlib alone, by finish() on the calling thread. Calls to append()
+// and finish() may come from different threads but never at once; the destructor waits for the
 // tasks.
 class DeflateWhileProduced {
 public:
@@ -73,10 +74,13 @@ private:
         std::uint64_t length = 0;
     };
 
+    enum class Packing { Zlib, Libdeflate, Stored };
+
     void queue(bool last);
     void compress(Block& block);
-    // The engine that block 0 chooses, once it has; nothing when choosing failed.
-    std::optional<DeflateEngine> chosenEngine();
+    Packing choosePacking(ByteView first) const;
+    // What block 0 chooses, once it has; nothing when choosing failed.
+    std::optional<Packing> chosenPacking();
     void keep(Block& block, Bytes stream);
 
     const int level_;
@@ -85,9 +89,9 @@ private:
     Bytes tail_;     // the last 32 KiB queued, the next block's dictionary
 
     std::deque<Block> blocks_;  // in order; a deque keeps each in place for its task
-    std::mutex engineMutex_;
-    std::condition_variable engineChosen_;
-    std::optional<DeflateEngine> engine_;
+    std::mutex packingMutex_;
+    std::condition_variable packingChosen_;
+    std::optional<Packing> packing_;
     bool choiceFailed_ = false;
     // Last, so that they are waited for before the blocks go.
     std::vector<BackgroundTask> tasks_;
