@@ -318,8 +318,8 @@ int SetEntryTime(zip_t* archive, zip_uint64_t at, std::time_t now, std::optional
 }  // namespace
 
 DeflatedPieces DeflateEntry(ByteView content) {
-    // The archive's own deflate decides between deflated and stored; the fastest engine that
-    // packs the entry no larger than zlib's default level does the deflating, on every core.
+    // Deflated on every core as DeflateWhileProduced chooses; the archive stores the entry
+    // instead when that does not make it smaller.
     DeflateWhileProduced deflater(kDeflateDefaultLevel, DeflateWhileProduced::Input::Kept);
     deflater.append(content);
     return deflater.finishInPieces();

@@ -36,10 +36,9 @@ public:
     void setEntryTime(std::optional<std::int64_t> utcSeconds) { entryTime_ = utcSeconds; }
 
     // Adds the entry, replacing every entry of the same name (which is dropped with its extra
-    // fields and comment, the new one goes last). The content is deflated (by the fastest
-    // engine that packs it no larger than zlib's default level, see DeflateWhileProduced), or
-    // stored when deflating would make it larger; the entry's time is the local time of writing
-    // and its external attributes are 0.
+    // fields and comment, the new one goes last). The content is deflated (as
+    // DeflateWhileProduced chooses), or stored when deflating would make it larger or barely
+    // smaller; the entry's time is the local time of writing and its external attributes are 0.
     void putEntry(const std::string& name, ByteView content);
     // The same with content already deflated, as DeflateWhileProduced gives it with its input
     // kept (the input is stored instead when deflating made it larger).

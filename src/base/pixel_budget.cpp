@@ -19,8 +19,7 @@ bool PixelBudget::TryTake(std::int64_t pixels) {
 
 void PixelBudget::GiveBack(std::int64_t pixels) { taken_.fetch_sub(pixels); }
 
-ImagePixelScope::ImagePixelScope(PixelBudget& budget)
-    : budget_(budget), arenaScope_(budget.arena()), outer_(currentScope) {
+ImagePixelScope::ImagePixelScope(PixelBudget& budget) : budget_(budget), outer_(currentScope) {
     currentScope = this;
 }
 

@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/pixel_arena.h"
-
 namespace tl {
 
 // Every image on its own is bounded by kMaxImagePixels, but a handful of tiny files can each
@@ -24,18 +22,15 @@ public:
     bool TryTake(std::int64_t pixels);
     void GiveBack(std::int64_t pixels);
     std::int64_t limit() const { return limit_; }
-    // Where the images decoded under this budget keep their pixels.
-    PixelArena& arena() { return arena_; }
 
 private:
-    PixelArena arena_;
     std::atomic<std::int64_t> taken_;
     const std::int64_t limit_;
 };
 
 // While one lives, the image decoded on this thread takes its pixels from the budget as soon as
-// its size is known, before its pixels are allocated, and allocates them in the budget's arena.
-// Decoders take from the innermost scope of their thread.
+// its size is known, before its pixels are allocated. Decoders take from the innermost scope of
+// their thread.
 class ImagePixelScope {
 public:
     explicit ImagePixelScope(PixelBudget& budget);
@@ -55,7 +50,6 @@ public:
 
 private:
     PixelBudget& budget_;
-    PixelArenaScope arenaScope_;
     ImagePixelScope* outer_;
     std::int64_t taken_ = 0;
     bool kept_ = false;

@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/pixel_allocator.h"
-
 namespace tl {
 
 // One pixel: straight (not premultiplied) 8-bit red, green, blue and alpha.
@@ -52,7 +50,7 @@ public:
 private:
     int width_ = 0;
     int height_ = 0;
-    std::vector<Rgba, PixelAllocator<Rgba>> pixels_;
+    std::vector<Rgba> pixels_;
 };
 
 // Throws tl::Error when an image of this size could not be made: a negative side, a side

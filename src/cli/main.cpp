@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/cli_runner.h"
+#include "platform/heap_on_large_pages.h"
 #include "platform/safe_save.h"
 
 #if defined(TESSALOOM_TEST_HOOKS)
@@ -26,6 +27,10 @@ void HoldBeforeCommit(int step) {
 #endif
 
 int main(int argc, char** argv) {
+    // The images, the buffers of the outputs and the many small allocations of a run come from
+    // this range, on large pages: a run over the peer image sets took 10 to 20 % longer on
+    // small ones, most of it in page faults.
+    tl::StartHeapOnLargePages(std::size_t(256) << 20);
     tl::RemoveTemporariesOnSignals();
 #if defined(TESSALOOM_TEST_HOOKS)
     if (std::getenv("TESSALOOM_TEST_HOLD_BEFORE_COMMIT")) tl::SetCommitStepHook(HoldBeforeCommit);

@@ -1,6 +1,5 @@
 #include "compress/deflate_blocks.h"
 
-#include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -10,7 +9,6 @@
 #include "base/error.h"
 #include "compress/libdeflate_compressor.h"
 #include "compress/scratch_buffer.h"
-#include "compress/vector_state.h"
 
 namespace tl {
 namespace {
@@ -106,44 +104,6 @@ Bytes LibdeflateBlock(int level, ByteView data, bool last) {
     auto& compressor = compressors[chosen];
     if (!compressor) compressor = std::make_unique<LibdeflateCompressor>(chosen);
     return compressor->raw(data, last);
-}
-
-ByteView IsalBlockInScratch(ByteView dictionary, ByteView data, bool last) {
-    thread_local Bytes levelBuffer(ISAL_DEF_LVL3_DEFAULT);
-    thread_local ScratchBuffer scratch;
-    isal_zstream stream;
-    isal_deflate_init(&stream);
-    stream.level = 3;
-    stream.level_buf = levelBuffer.data();
-    stream.level_buf_size = static_cast<std::uint32_t>(levelBuffer.size());
-    if (!dictionary.empty()) {
-        const ByteView window =
-            dictionary.subspan(dictionary.size() - std::min<std::size_t>(dictionary.size(), 32768));
-        if (isal_deflate_set_dict(&stream, const_cast<std::uint8_t*>(window.data()),
-                                  static_cast<std::uint32_t>(window.size())) != COMP_OK) {
-            throw Error("compression failed (ISA-L refused the dictionary)");
-        }
-    }
-    // Room for data that does not compress at all, in stored blocks, and the flush.
-    scratch.reserve(data.size() + data.size() / 64 + 1024);
-    stream.next_in = const_cast<std::uint8_t*>(data.data());
-    stream.avail_in = static_cast<std::uint32_t>(data.size());
-    stream.next_out = scratch.data();
-    stream.avail_out = static_cast<std::uint32_t>(scratch.size());
-    stream.end_of_stream = last ? 1 : 0;
-    stream.flush = last ? NO_FLUSH : SYNC_FLUSH;
-    const int code = isal_deflate(&stream);
-    ClearUpperVectorState();
-    const bool finished = last ? stream.internal_state.state == ZSTATE_END : stream.avail_in == 0;
-    if (code != COMP_OK || !finished) {
-        throw Error("compression failed (ISA-L returned " + std::to_string(code) + ")");
-    }
-    return ByteView(scratch.data(), stream.total_out);
-}
-
-Bytes IsalBlock(ByteView dictionary, ByteView data, bool last) {
-    const ByteView stream = IsalBlockInScratch(dictionary, data, last);
-    return Bytes(stream.begin(), stream.end());
 }
 
 }  // namespace tl

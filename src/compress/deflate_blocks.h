@@ -22,12 +22,4 @@ Bytes ZlibBlock(const ZlibSettings& settings, ByteView dictionary, ByteView data
 // libdeflate at level (zlib's numbering, -1 for its default, or libdeflate's up to 12).
 Bytes LibdeflateBlock(int level, ByteView data, bool last);
 
-// ISA-L's igzip at its strongest level, primed like ZlibBlock. Several times faster than zlib;
-// on data already compressed (a PNG going into a ZIP archive) as small as zlib's default
-// level, on raw pixels some percent larger.
-Bytes IsalBlock(ByteView dictionary, ByteView data, bool last);
-// The same, left in this thread's room for it, valid until the thread's next call: for a caller
-// that may not keep it.
-ByteView IsalBlockInScratch(ByteView dictionary, ByteView data, bool last);
-
 }  // namespace tl

@@ -3,12 +3,11 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstring>
+#include <exception>
 
 #include "base/error.h"
 #include "compress/checksums.h"
 #include "compress/deflate_blocks.h"
-#include "platform/parallel.h"
 
 namespace tl {
 namespace {
@@ -18,6 +17,8 @@ constexpr std::size_t kSampleBytes = kBlockBytes / 4;
 constexpr std::size_t kWindow = 32 * 1024;
 constexpr std::size_t kStoredBlockMax = 65535;
 constexpr std::size_t kStoredHeader = 5;
+// Deflating pays when it saves at least one byte in this many.
+constexpr std::size_t kWorthDeflating = 100;
 
 // What n bytes take as stored blocks: a header per 65535 bytes, and one even for none. Every
 // block before ends on a whole byte (each is sync-flushed), so no bits are padded.
@@ -26,73 +27,58 @@ std::uint64_t StoredBlocksSize(std::uint64_t n) {
 }
 
 // Puts data into the stream as stored blocks whose contents point into data itself; their
-// headers are kept in runs.
-void AppendStoredBlocks(DeflatedPieces& pieces, ByteRuns& runs, ByteView data, bool last) {
+// headers go into the pieces' storage.
+void AppendStoredBlocks(DeflatedPieces& pieces, ByteView data, bool last) {
+    const std::size_t count = std::max<std::size_t>(1, (data.size() + kStoredBlockMax - 1) / kStoredBlockMax);
+    Bytes headers(count * kStoredHeader);
     std::size_t at = 0;
-    do {
+    for (std::size_t i = 0; i < count; ++i) {
         const std::size_t length = std::min(kStoredBlockMax, data.size() - at);
-        const bool final = last && at + length == data.size();
         const auto low = static_cast<std::uint8_t>(length & 0xFF);
         const auto high = static_cast<std::uint8_t>(length >> 8);
-        const std::uint8_t header[] = {static_cast<std::uint8_t>(final ? 1 : 0), low, high,
-                                       static_cast<std::uint8_t>(~low), static_cast<std::uint8_t>(~high)};
-        pieces.stream.push_back(runs.keep(header));
+        std::uint8_t* header = headers.data() + i * kStoredHeader;
+        header[0] = last && i + 1 == count ? 1 : 0;
+        header[1] = low;
+        header[2] = high;
+        header[3] = static_cast<std::uint8_t>(~low);
+        header[4] = static_cast<std::uint8_t>(~high);
+        pieces.stream.push_back(ByteView(header, kStoredHeader));
         if (length) pieces.stream.push_back(data.subspan(at, length));
         at += length;
-    } while (at < data.size());
+    }
+    pieces.storage.push_back(std::move(headers));
 }
 
 }  // namespace
 
 DeflateWhileProduced::DeflateWhileProduced(int level, Input input) : level_(level), input_(input) {}
 
-DeflateWhileProduced::~DeflateWhileProduced() {
-    {
-        std::lock_guard lock(mutex_);
-        closing_ = true;
-    }
-    changed_.notify_all();
-    for (std::thread& thread : threads_) thread.join();
-}
-
-void DeflateWhileProduced::startBlock() {
-    // A kept block stays where it is written; one only compressed goes when it has been.
-    if (input_ == Input::Kept) {
-        pending_ = runs_.take(kBlockBytes);
-    } else {
-        pendingOwned_ = std::make_unique_for_overwrite<std::uint8_t[]>(kBlockBytes);
-        pending_ = pendingOwned_.get();
-    }
-}
+DeflateWhileProduced::~DeflateWhileProduced() = default;
 
 void DeflateWhileProduced::append(ByteView piece) {
     while (!piece.empty()) {
-        if (!pending_) startBlock();
-        const std::size_t take = std::min(piece.size(), kBlockBytes - pendingSize_);
-        std::memcpy(pending_ + pendingSize_, piece.data(), take);
-        pendingSize_ += take;
+        if (pending_.capacity() < kBlockBytes) pending_.reserve(kBlockBytes);
+        const std::size_t take = std::min(piece.size(), kBlockBytes - pending_.size());
+        pending_.insert(pending_.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(take));
         piece = piece.subspan(take);
-        if (pendingSize_ == kBlockBytes) queue(false);
+        if (pending_.size() == kBlockBytes) queue(false);
     }
 }
 
 void DeflateWhileProduced::queue(bool last) {
-    Block block{queued_++, tail_, std::move(pendingOwned_), ByteView(pending_, pendingSize_), last};
-    pending_ = nullptr;
-    pendingSize_ = 0;
+    Block& block = blocks_.emplace_back();
+    block.index = blocks_.size() - 1;
+    block.data = std::move(pending_);
+    pending_ = Bytes();
+    block.length = block.data.size();
+    block.last = last;
     if (block.index == 0 && last) {
         // Everything in one block: compressed right here, by this thread's compressors, which
-        // are warm when several small entries come one after another; no thread is started.
-        Done done = compress(block);
-        if (input_ == Input::Kept) done.input = block.data;
-        std::lock_guard lock(mutex_);
-        done_.emplace_back(std::move(done));
+        // are warm when several small entries come one after another.
+        compress(block);
         return;
     }
-    if (threads_.empty()) {
-        const unsigned threads = std::max(1u, WorkerCount() / 2);
-        for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });
-    }
+    block.dictionary = tail_;
     const std::size_t keep = std::min(kWindow, block.data.size());
     if (block.data.size() >= kWindow) {
         tail_.assign(block.data.end() - static_cast<std::ptrdiff_t>(keep), block.data.end());
@@ -101,123 +87,101 @@ void DeflateWhileProduced::queue(bool last) {
         if (tail_.size() > kWindow)
             tail_.erase(tail_.begin(), tail_.end() - static_cast<std::ptrdiff_t>(kWindow));
     }
-    {
-        std::lock_guard lock(mutex_);
-        done_.emplace_back();
-        blocks_.push_back(std::move(block));
-    }
-    changed_.notify_all();
+    tasks_.push_back(RunInBackground([this, &block] { compress(block); }));
 }
 
-DeflateWhileProduced::Done DeflateWhileProduced::compress(const Block& block) {
-    Done done;
-    done.length = block.data.size();
-    done.crc = Crc32(0, block.data.data(), block.data.size());
+void DeflateWhileProduced::compress(Block& block) {
+    block.crc = Crc32(0, block.data.data(), block.data.size());
     const ZlibSettings zlib{level_};
     if (block.index == 0 && block.last) {
         // Nothing follows that a faster engine could win back the time of the comparison on.
-        keep(done, ZlibBlock(zlib, {}, block.data, true));
-        return done;
+        keep(block, ZlibBlock(zlib, {}, block.data, true));
+        return;
     }
     if (block.index == 0) {
-        // The fastest engine that packs a sample of the first block no larger than zlib does
-        // takes every block; a quarter of a block tells as well, at a quarter of zlib's time.
-        const ByteView sample = ByteView(block.data).first(std::min(block.data.size(), kSampleBytes));
-        const std::size_t byZlib = ZlibBlock(zlib, {}, sample, false).size();
-        DeflateEngine engine = DeflateEngine::Zlib;
-        if (IsalBlockInScratch({}, sample, false).size() <= byZlib) {
-            engine = DeflateEngine::Isal;
-        } else if (LibdeflateBlock(level_, sample, false).size() <= byZlib) {
-            engine = DeflateEngine::Libdeflate;
+        // The tasks of later blocks wait for the choice; this one was queued first, so it is
+        // under way by the time they run.
+        Packing packing = Packing::Zlib;
+        try {
+            packing = choosePacking(block.data);
+        } catch (...) {
+            {
+                std::lock_guard lock(packingMutex_);
+                choiceFailed_ = true;
+            }
+            packingChosen_.notify_all();
+            throw;
         }
         {
-            std::lock_guard lock(mutex_);
-            engine_ = engine;
+            std::lock_guard lock(packingMutex_);
+            packing_ = packing;
         }
-        changed_.notify_all();
+        packingChosen_.notify_all();
     }
-    DeflateEngine engine;
-    {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return engine_.has_value() || failure_; });
-        if (!engine_) return done;
-        engine = *engine_;
-    }
-    switch (engine) {
-        case DeflateEngine::Isal:
-            keep(done, IsalBlockInScratch(block.dictionary, block.data, block.last));
+    const std::optional<Packing> packing = chosenPacking();
+    if (!packing) return;  // the first block failed, which finish reports
+    switch (*packing) {
+        case Packing::Stored:
+            block.storedFromInput = true;
             break;
-        case DeflateEngine::Libdeflate:
-            keep(done, LibdeflateBlock(level_, block.data, block.last));
+        case Packing::Libdeflate:
+            keep(block, LibdeflateBlock(level_, block.data, block.last));
             break;
-        default:
-            keep(done, ZlibBlock(zlib, block.dictionary, block.data, block.last));
+        case Packing::Zlib:
+            keep(block, ZlibBlock(zlib, block.dictionary, block.data, block.last));
             break;
     }
-    return done;
+    if (input_ == Input::Dropped) Bytes().swap(block.data);
 }
 
-bool DeflateWhileProduced::storeInstead(Done& done, std::size_t streamSize) const {
+DeflateWhileProduced::Packing DeflateWhileProduced::choosePacking(ByteView first) const {
+    // A quarter of a block tells as well as the whole, at a quarter of the time.
+    const ByteView sample = first.first(std::min(first.size(), kSampleBytes));
+    const std::size_t byLibdeflate = LibdeflateBlock(level_, sample, false).size();
+    // Data already compressed (a PNG going into a ZIP archive) shrinks by a few bytes in a
+    // thousand, for as much time as deflating anything else: it goes in as it is, when kept.
+    if (input_ == Input::Kept && byLibdeflate > sample.size() - sample.size() / kWorthDeflating)
+        return Packing::Stored;
+    // libdeflate is faster; zlib, primed across the blocks, is sometimes smaller.
+    const std::size_t byZlib = ZlibBlock(ZlibSettings{level_}, {}, sample, false).size();
+    return byLibdeflate <= byZlib ? Packing::Libdeflate : Packing::Zlib;
+}
+
+std::optional<DeflateWhileProduced::Packing> DeflateWhileProduced::chosenPacking() {
+    std::unique_lock lock(packingMutex_);
+    packingChosen_.wait(lock, [this] { return packing_.has_value() || choiceFailed_; });
+    return packing_;
+}
+
+void DeflateWhileProduced::keep(Block& block, Bytes stream) {
     // Data that does not compress (a PNG going into a ZIP archive) comes out a little larger;
     // the input that is kept anyway serves instead, in stored blocks, with nothing copied.
-    done.storedFromInput = input_ == Input::Kept && streamSize > StoredBlocksSize(done.length);
-    return done.storedFromInput;
-}
-
-void DeflateWhileProduced::keep(Done& done, ByteView stream) {
-    if (!storeInstead(done, stream.size())) done.stream = runs_.keep(stream);
-}
-
-void DeflateWhileProduced::work() {
-    for (;;) {
-        Block block;
-        {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [this] { return !blocks_.empty() || closing_; });
-            if (blocks_.empty()) return;
-            block = std::move(blocks_.front());
-            blocks_.pop_front();
-        }
-        try {
-            Done done = compress(block);
-            if (input_ == Input::Kept) done.input = block.data;
-            std::lock_guard lock(mutex_);
-            done_[block.index] = std::move(done);
-        } catch (...) {
-            std::lock_guard lock(mutex_);
-            if (!failure_) failure_ = std::current_exception();
-            done_[block.index] = Done{};
-        }
-        changed_.notify_all();
-    }
+    block.storedFromInput = input_ == Input::Kept && stream.size() > StoredBlocksSize(block.length);
+    if (!block.storedFromInput) block.stream = std::move(stream);
 }
 
 DeflatedPieces DeflateWhileProduced::finishInPieces() {
     queue(true);
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] {
-        return std::all_of(done_.begin(), done_.end(), [](const auto& done) { return done.has_value(); });
-    });
-    if (failure_) std::rethrow_exception(failure_);
+    for (BackgroundTask& task : tasks_) task.Wait();
+    tasks_.clear();
     DeflatedPieces pieces;
     pieces.checksum = static_cast<std::uint32_t>(crc32(0, nullptr, 0));
-    for (std::size_t i = 0; i < done_.size(); ++i) {
-        Done& done = *done_[i];
+    for (Block& block : blocks_) {
         pieces.checksum = static_cast<std::uint32_t>(
-            crc32_combine64(pieces.checksum, done.crc, static_cast<z_off64_t>(done.length)));
-        pieces.inputSize += done.length;
-        if (done.storedFromInput) {
-            AppendStoredBlocks(pieces, runs_, done.input, i + 1 == done_.size());
+            crc32_combine64(pieces.checksum, block.crc, static_cast<z_off64_t>(block.length)));
+        pieces.inputSize += block.length;
+        if (block.storedFromInput) {
+            AppendStoredBlocks(pieces, block.data, block.last);
         } else {
-            pieces.stream.push_back(done.stream);
+            pieces.stream.push_back(block.stream);
         }
-        if (input_ == Input::Kept) pieces.input.push_back(done.input);
+        if (input_ == Input::Kept) pieces.input.push_back(block.data);
+        // Moved, the buffers keep their bytes where the views point.
+        if (!block.data.empty()) pieces.storage.push_back(std::move(block.data));
+        if (!block.stream.empty()) pieces.storage.push_back(std::move(block.stream));
     }
-    // The views stay good as the runs move into pieces: moving them keeps their memory.
-    pieces.storage = std::move(runs_);
-    runs_ = ByteRuns();
     for (const ByteView part : pieces.stream) pieces.streamSize += part.size();
-    done_.clear();
+    blocks_.clear();
     return pieces;
 }
 

@@ -3,16 +3,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <exception>
-#include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 #include "base/bytes.h"
 #include "compress/parallel_deflate.h"
-#include "platform/byte_runs.h"
+#include "platform/parallel.h"
 
 namespace tl {
 
@@ -30,7 +27,9 @@ struct DeflatedPieces {
 
     std::vector<ByteView> input;   // what was appended, in order, within storage (empty unless kept)
     std::vector<ByteView> stream;  // the raw deflate stream, in order, within storage
-    ByteRuns storage;              // the kept input, the compressed pieces and stored-block headers
+    // The kept input, the compressed pieces and stored-block headers. Moving the buffers keeps
+    // their bytes in place, so the views stay good when the pieces move.
+    std::vector<Bytes> storage;
     std::uint64_t inputSize = 0;
     std::uint64_t streamSize = 0;
     std::uint32_t checksum = 0;  // CRC-32 of the input
@@ -38,12 +37,13 @@ struct DeflatedPieces {
 
 // Deflates bytes while whatever makes them is still at work, so that a file written into a ZIP
 // archive is deflated while it is being encoded rather than after. Every MiB appended is
-// compressed at once on threads of its own (half as many as there are cores, at least one,
-// started with the first full MiB), and the pieces join into one raw deflate stream as
-// ParallelDeflateRaw's do. The engine is the fastest (ISA-L, else libdeflate, else zlib itself)
-// that packs a sample of the first MiB no larger than zlib does; less than a MiB in all is
-// compressed by zlib alone, by finish() on the calling thread. Calls to append() and finish()
-// may come from different threads but never at once; the destructor waits for the threads.
+// compressed at once by a background task of the pool, and the pieces join into one raw deflate
+// stream as ParallelDeflateRaw's do. A sample of the first MiB chooses for all: libdeflate when
+// it packs the sample no larger than zlib does, else zlib itself; with the input kept, stored
+// blocks when deflating saves less than 1 % of the sample (data already compressed). Less than
+// a MiB in all is compressed by zlib alone, by finish() on the calling thread. Calls to append()
+// and finish() may come from different threads but never at once; the destructor waits for the
+// tasks.
 class DeflateWhileProduced {
 public:
     enum class Input { Dropped, Kept };
@@ -62,46 +62,39 @@ public:
     DeflatedPieces finishInPieces();
 
 private:
+    // One MiB of the input (or the rest), and what its task made of it.
     struct Block {
         std::size_t index = 0;
-        Bytes dictionary;                       // the 32 KiB before the block, for zlib
-        std::unique_ptr<std::uint8_t[]> owned;  // its data, unless the input is kept in runs_
-        ByteView data;
+        Bytes data;
+        Bytes dictionary;  // the 32 KiB before the block, for zlib
         bool last = false;
-    };
-    struct Done {
-        ByteView input;  // when kept
-        ByteView stream;
+        Bytes stream;
         bool storedFromInput = false;  // stream left empty: the input goes in stored blocks
         std::uint32_t crc = 0;
         std::uint64_t length = 0;
     };
 
-    void startBlock();
+    enum class Packing { Zlib, Libdeflate, Stored };
+
     void queue(bool last);
-    void work();
-    Done compress(const Block& block);
-    // Into done, the stream of its block, or the mark that its input serves instead.
-    bool storeInstead(Done& done, std::size_t streamSize) const;
-    void keep(Done& done, ByteView stream);
+    void compress(Block& block);
+    Packing choosePacking(ByteView first) const;
+    // What block 0 chooses, once it has; nothing when choosing failed.
+    std::optional<Packing> chosenPacking();
+    void keep(Block& block, Bytes stream);
 
     const int level_;
     const Input input_;
-    ByteRuns runs_;  // the kept input and the compressed pieces
-    std::unique_ptr<std::uint8_t[]> pendingOwned_;
-    std::uint8_t* pending_ = nullptr;  // room for the block being appended to
-    std::size_t pendingSize_ = 0;
-    Bytes tail_;  // the last 32 KiB queued, the next block's dictionary
-    std::size_t queued_ = 0;
+    Bytes pending_;  // the block being appended to
+    Bytes tail_;     // the last 32 KiB queued, the next block's dictionary
 
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<Block> blocks_;
-    std::vector<std::optional<Done>> done_;
-    std::optional<DeflateEngine> engine_;  // chosen on the first block
-    std::exception_ptr failure_;
-    bool closing_ = false;
-    std::vector<std::thread> threads_;
+    std::deque<Block> blocks_;  // in order; a deque keeps each in place for its task
+    std::mutex packingMutex_;
+    std::condition_variable packingChosen_;
+    std::optional<Packing> packing_;
+    bool choiceFailed_ = false;
+    // Last, so that they are waited for before the blocks go.
+    std::vector<BackgroundTask> tasks_;
 };
 
 }  // namespace tl

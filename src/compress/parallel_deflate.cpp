@@ -180,9 +180,6 @@ std::uint32_t DeflateInOrder(const DeflateJob& chosen, const ByteSink& emit) {
         } else {
             if (libdeflate) {
                 block.data = LibdeflateBlock(job.level, ByteView(input.data(), block.length), last);
-            } else if (job.engine == DeflateEngine::Isal) {
-                block.data = IsalBlock(ByteView(input.data(), dictionarySize),
-                                       ByteView(input.data() + dictionarySize, block.length), last);
             } else {
                 block.data = ZlibBlock({job.level, job.strategy, job.memoryLevel},
                                        ByteView(input.data(), dictionarySize),

@@ -16,10 +16,8 @@ enum class DeflateStrategy { Default, Filtered };
 // primed, so its blocks are larger; it has no strategies, and levels up to 12. Where zlib's
 // filtered strategy suits the data (noise among smooth areas) zlib can win by a tenth, so
 // LibdeflateUnlessZlibSmaller compresses a sample of the data with both first and takes
-// libdeflate only when its sample is no larger. ISA-L's igzip (its strongest level, whatever
-// level is asked) is primed as zlib is and faster still, but as small as zlib only on data that
-// is already compressed.
-enum class DeflateEngine { Zlib, Libdeflate, LibdeflateUnlessZlibSmaller, Isal };
+// libdeflate only when its sample is no larger.
+enum class DeflateEngine { Zlib, Libdeflate, LibdeflateUnlessZlibSmaller };
 enum class DeflateChecksum { None, Crc32, Adler32 };
 
 // Writes bytes [begin, end) of the stream to be compressed into out. Called from several

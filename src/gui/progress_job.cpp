@@ -6,10 +6,10 @@
 #include <QProgressDialog>
 #include <QTimer>
 #include <QWidget>
-#include <atomic>
 #include <climits>
 #include <exception>
-#include <thread>
+
+#include "platform/parallel.h"
 
 namespace tl {
 namespace {
@@ -56,8 +56,6 @@ private:
 std::optional<Bytes> RunWithProgress(QWidget* parent, const QString& title,
                                      const std::function<Bytes(ProgressSpan)>& work, int delayMs) {
     WorkProgress progress;
-    std::atomic<bool> finished{false};
-    std::exception_ptr failure;
     Bytes result;
 
     QProgressDialog window(title, QStringLiteral("Cancel"), 0, kSteps, parent);
@@ -75,31 +73,30 @@ std::optional<Bytes> RunWithProgress(QWidget* parent, const QString& title,
     });
 
     const OnlyProgressWindow guard(window);
+    // On one of the pool's workers, never on this thread: the windows go on painting meanwhile.
+    BackgroundTask task = RunInBackground([&] { result = work(ProgressSpan(&progress)); });
     QEventLoop loop;
     QTimer poll;
     poll.setInterval(kPollMs);
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
         if (!progress.Cancelled()) window.setValue(int(progress.Fraction() * kSteps));
-        if (finished.load()) loop.quit();
+        if (task.Done()) loop.quit();
     });
     QTimer showTimer;
     showTimer.setSingleShot(true);
     QObject::connect(&showTimer, &QTimer::timeout, &window, [&] {
-        if (!finished.load()) window.show();
+        if (!task.Done()) window.show();
     });
 
-    std::thread worker([&] {
-        try {
-            result = work(ProgressSpan(&progress));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        finished.store(true);
-    });
     poll.start();
     showTimer.start(delayMs);
     loop.exec();
-    worker.join();
+    std::exception_ptr failure;
+    try {
+        task.Wait();
+    } catch (...) {
+        failure = std::current_exception();
+    }
     window.hide();
 
     if (progress.Cancelled()) return std::nullopt;

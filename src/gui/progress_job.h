@@ -14,7 +14,7 @@ namespace tl {
 // How long a job runs before its progress window appears; quick jobs never show one.
 inline constexpr int kProgressWindowDelayMs = 400;
 
-// Runs work on a thread of its own while the window stays responsive, and shows a progress
+// Runs work on a worker of the pool while the window stays responsive, and shows a progress
 // window (object name "ProgressBox", caption title) with a Cancel button once the work has
 // taken delayMs. Returns the work's bytes, or nothing when the user cancelled, also when the
 // work had just finished: a cancelled save writes nothing. A failure of the work is rethrown

@@ -1,6 +1,5 @@
 #include "imageio/png_optimizer.h"
 
-#include <future>
 #include <string>
 #include <vector>
 
@@ -9,6 +8,7 @@
 #include "imageio/png_colour_form.h"
 #include "imageio/png_encoder.h"
 #include "imageio/png_filter_trials.h"
+#include "platform/parallel.h"
 
 namespace tl {
 namespace {
@@ -126,14 +126,13 @@ Bytes EncodePngOptimized(const PixelRows& pixels, ProgressSpan progress) {
     const Rgba* all = pixels.rows(0, height, scratch);
     // The plain file to compare with is made alongside; the last, longest deflate of the
     // optimised one runs on one core and leaves the others free for it.
-    auto plainFile = std::async(std::launch::async, [&] {
-        Bytes plain;
+    Bytes plain;
+    BackgroundTask plainFile = RunInBackground([&] {
         EncodePng(HeldRows(all, width, height),
                   [&plain](ByteView piece) { plain.insert(plain.end(), piece.begin(), piece.end()); });
-        return plain;
     });
     Bytes optimized = SmallestFormPng(all, width, height, progress);
-    Bytes plain = plainFile.get();
+    plainFile.Wait();
     return plain.size() < optimized.size() ? plain : optimized;
 }
 

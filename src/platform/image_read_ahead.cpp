@@ -6,9 +6,9 @@
 #include <exception>
 #include <mutex>
 #include <stdexcept>
-#include <thread>
 
 #include "base/pixel_budget.h"
+#include "platform/parallel.h"
 
 namespace tl {
 
@@ -47,41 +47,44 @@ ImageReadAhead::ImageReadAhead(std::vector<std::string> paths, Loader load, std:
                                unsigned threads)
     : shared_(std::make_shared<Shared>(std::move(paths), std::move(load), pixelsHeld)) {
     const std::size_t count = std::min<std::size_t>(std::max(threads, 1u), shared_->paths.size());
-    // Detached: the command that stops at a failure must not wait for files after it.
-    for (std::size_t t = 0; t < count; ++t) std::thread(Work, shared_).detach();
+    // Unwaited: the command that stops at a failure must not wait for files after it.
+    for (std::size_t t = 0; t < count; ++t) {
+        RunInBackgroundUnwaited([shared = shared_] {
+            while (DecodeNext(*shared)) {
+            }
+        });
+    }
 }
 
 ImageReadAhead::~ImageReadAhead() { shared_->abandoned = true; }
 
-void ImageReadAhead::Work(const std::shared_ptr<Shared>& shared) {
-    Shared& s = *shared;
-    for (;;) {
-        const std::size_t i = s.next.fetch_add(1);
-        if (i >= s.paths.size() || s.abandoned) return;
-        {
-            std::lock_guard lock(s.mutex);
-            if (i > s.firstFailure) return;
-        }
-        RgbaImage image;
-        std::exception_ptr failure;
-        try {
-            ImagePixelScope scope(s.budget);
-            image = s.load(s.paths[i]);
-            scope.Keep();
-        } catch (...) {
-            failure = std::current_exception();
-        }
+bool ImageReadAhead::DecodeNext(Shared& s) {
+    const std::size_t i = s.next.fetch_add(1);
+    if (i >= s.paths.size() || s.abandoned) return false;
+    {
         std::lock_guard lock(s.mutex);
-        Shared::Slot& slot = s.slots[i];
-        slot.image = std::move(image);
-        slot.failure = failure;
-        slot.finished = true;
-        ++s.finished;
-        if (failure) s.firstFailure = std::min(s.firstFailure, i);
-        const std::size_t before = s.inOrder;
-        while (s.inOrder < s.slots.size() && s.slots[s.inOrder].finished) ++s.inOrder;
-        if (s.inOrder != before) s.changed.notify_all();
+        if (i > s.firstFailure) return false;
     }
+    RgbaImage image;
+    std::exception_ptr failure;
+    try {
+        ImagePixelScope scope(s.budget);
+        image = s.load(s.paths[i]);
+        scope.Keep();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    std::lock_guard lock(s.mutex);
+    Shared::Slot& slot = s.slots[i];
+    slot.image = std::move(image);
+    slot.failure = failure;
+    slot.finished = true;
+    ++s.finished;
+    if (failure) s.firstFailure = std::min(s.firstFailure, i);
+    const std::size_t before = s.inOrder;
+    while (s.inOrder < s.slots.size() && s.slots[s.inOrder].finished) ++s.inOrder;
+    if (s.inOrder != before) s.changed.notify_all();
+    return true;
 }
 
 std::size_t ImageReadAhead::Count() const { return shared_->paths.size(); }
@@ -101,7 +104,17 @@ RgbaImage ImageReadAhead::Take(std::size_t index) {
     const auto beyondFailure = [&] {
         return index >= shared_->slots.size() || index > shared_->firstFailure;
     };
-    shared_->changed.wait(lock, [&] { return beyondFailure() || shared_->inOrder > index; });
+    // While the file is not in, this thread decodes those that no worker has begun, so that
+    // taking never depends on a free worker.
+    while (!beyondFailure() && shared_->inOrder <= index) {
+        if (shared_->next.load() < shared_->paths.size()) {
+            lock.unlock();
+            DecodeNext(*shared_);
+            lock.lock();
+        } else {
+            shared_->changed.wait(lock);
+        }
+    }
     if (beyondFailure()) throw std::out_of_range("image read ahead: no file to take after a failed one");
     Shared::Slot& slot = shared_->slots[index];
     if (slot.failure) std::rethrow_exception(slot.failure);

@@ -12,10 +12,10 @@
 
 namespace tl {
 
-// Decodes a list of image files on background threads, ahead of one reader that takes them in
+// Decodes a list of image files on the pool's workers, ahead of one reader that takes them in
 // their order. Reading stops at the first file that fails: files after it may already be in
 // hand, but they are never handed out, and nothing waits for them. Destroying the read-ahead
-// returns at once; a thread still decoding a later file finishes on its own and drops what it
+// returns at once; a worker still decoding a later file finishes on its own and drops what it
 // made.
 //
 // load is copied and may still run after the read-ahead is gone, so it must own whatever it
@@ -42,7 +42,8 @@ public:
 
 private:
     struct Shared;
-    static void Work(const std::shared_ptr<Shared>& shared);
+    // Decodes the next file no one has begun; false when there is none to begin.
+    static bool DecodeNext(Shared& shared);
 
     std::shared_ptr<Shared> shared_;
 };

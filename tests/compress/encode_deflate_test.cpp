@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/error.h"
@@ -66,8 +67,7 @@ TEST(ParallelDeflate, StreamsInflateToTheInputWithMatchingChecksums) {
 
 // Joining libdeflate's streams means finding the bit where each one's final block starts and
 // where it ends; the bands here end after stored, fixed and dynamic blocks at every bit offset.
-// ISA-L's bands are primed and flushed as zlib's are.
-TEST(ParallelDeflate, LibdeflateAndIsalBandsInflateToTheInput) {
+TEST(ParallelDeflate, LibdeflateBandsInflateToTheInput) {
     const Bytes mixed = MixedData(600'000, 3);
     Bytes noise(70'000);
     std::uint32_t state = 11;
@@ -86,8 +86,7 @@ TEST(ParallelDeflate, LibdeflateAndIsalBandsInflateToTheInput) {
         for (std::size_t band : {std::size_t{997}, std::size_t{65'536}, std::size_t{1} << 20}) {
             for (const auto& [engine, level] :
                  {std::pair{DeflateEngine::Libdeflate, 1}, std::pair{DeflateEngine::Libdeflate, 9},
-                  std::pair{DeflateEngine::Libdeflate, 12},
-                  std::pair{DeflateEngine::Isal, kDeflateDefaultLevel}}) {
+                  std::pair{DeflateEngine::Libdeflate, 12}}) {
                 SCOPED_TRACE(std::string(input.name) + " band " + std::to_string(band) + " engine " +
                              std::to_string(static_cast<int>(engine)) + " level " + std::to_string(level));
                 // zlib's inflate checks the header and the Adler-32 trailer itself.
@@ -182,7 +181,9 @@ TEST(DeflateWhileProduced, PiecesOfAnySizeJoinIntoTheInputsStream) {
                 at += size;
             }
             deflater.append(c.data.subspan(at));
-            const DeflatedPieces pieces = deflater.finishInPieces();
+            DeflatedPieces finished = deflater.finishInPieces();
+            // The views stay good where the pieces move to.
+            const DeflatedPieces pieces = std::move(finished);
             const Bytes stream = join(pieces.stream);
             EXPECT_EQ(stream.size(), pieces.streamSize);
             EXPECT_EQ(InflateZlib(stream, -15), Bytes(c.data.begin(), c.data.end()));
@@ -199,6 +200,38 @@ TEST(DeflateWhileProduced, PiecesOfAnySizeJoinIntoTheInputsStream) {
             }
         }
     }
+}
+
+// A PNG going into a ZIP archive: deflating it again would save a few bytes in a thousand. With
+// its input kept, it goes into the stream stored, pointing into the input; otherwise deflated.
+TEST(DeflateWhileProduced, DataAlreadyCompressedGoesInStoredWhenItsInputIsKept) {
+    const Bytes png = EncodePng(PatternImage(512, 3000, false, 3));
+    ASSERT_GT(png.size(), std::size_t{1} << 20) << "more than one block, so that a sample chooses";
+    const auto deflate = [&](DeflateWhileProduced::Input input) {
+        DeflateWhileProduced deflater(kDeflateDefaultLevel, input);
+        deflater.append(png);
+        return deflater.finishInPieces();
+    };
+    const DeflatedPieces kept = deflate(DeflateWhileProduced::Input::Kept);
+    const DeflatedPieces dropped = deflate(DeflateWhileProduced::Input::Dropped);
+    for (const DeflatedPieces* pieces : {&kept, &dropped}) {
+        Bytes stream;
+        for (const ByteView part : pieces->stream) stream.insert(stream.end(), part.begin(), part.end());
+        EXPECT_EQ(InflateZlib(stream, -15), png);
+    }
+    // Only the stored blocks' headers besides: 5 bytes for each 65535 bytes or less of a MiB.
+    std::size_t headers = 0;
+    for (std::size_t at = 0; at < png.size(); at += std::size_t{1} << 20)
+        headers += (std::min(png.size() - at, std::size_t{1} << 20) + 65534) / 65535;
+    EXPECT_EQ(kept.streamSize, png.size() + 5 * headers);
+    const auto inKeptInput = [&](ByteView part) {
+        return std::any_of(kept.input.begin(), kept.input.end(), [&](ByteView input) {
+            return part.data() >= input.data() && part.data() + part.size() <= input.data() + input.size();
+        });
+    };
+    EXPECT_EQ(std::count_if(kept.stream.begin(), kept.stream.end(), inKeptInput),
+              static_cast<std::ptrdiff_t>(kept.stream.size() / 2));
+    EXPECT_LT(dropped.streamSize, png.size());
 }
 
 TEST(ParallelDeflate, CutsCostLessThanOnePercentOfOneStream) {

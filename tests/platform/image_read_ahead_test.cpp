@@ -4,15 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/error.h"
 #include "base/pixel_budget.h"
+#include "platform/parallel.h"
 
 namespace tl {
 namespace {
@@ -95,6 +98,25 @@ TEST(ImageReadAhead, SettlingAndLeavingDoNotWaitForFilesAfterAFailure) {
         EXPECT_EQ(failure, "bad: not a picture");
     }
     release->set_value();
+}
+
+TEST(ImageReadAhead, TakingDecodesTheFilesNoWorkerIsFreeFor) {
+    // Every worker held: the reader decodes the files itself.
+    std::atomic<unsigned> holding{0};
+    std::atomic<bool> release{false};
+    std::vector<BackgroundTask> holders;
+    for (unsigned i = 0; i < WorkerCount(); ++i) {
+        holders.push_back(RunInBackground([&] {
+            ++holding;
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }));
+    }
+    while (holding.load() < WorkerCount()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ImageReadAhead readAhead({"w1", "w2", "bad", "w4"}, FakeDecode, 0, 2);
+    std::string failure;
+    EXPECT_EQ(TakeAllWidths(readAhead, failure), (std::vector<int>{1, 2}));
+    EXPECT_EQ(failure, "bad: not a picture");
+    release = true;
 }
 
 }  // namespace
