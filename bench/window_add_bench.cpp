@@ -26,6 +26,7 @@
 
 #include "editor/user_interaction.h"
 #include "gui/sprites_form.h"
+#include "platform/heap_on_large_pages.h"
 
 extern char** environ;
 
@@ -151,6 +152,8 @@ Arguments Read(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the desktop program starts.
+    tl::StartHeapOnLargePages(std::size_t(256) << 20);
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
     const Arguments a = Read(argc, argv);

@@ -10,6 +10,7 @@
 #include "gui/qt_user_interaction.h"
 #include "gui/remembered_settings.h"
 #include "gui/sprites_form.h"
+#include "platform/heap_on_large_pages.h"
 
 namespace {
 
@@ -27,6 +28,9 @@ bool Answered(const tl::StartRequest& request) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread starts: the images a window adds come from this range, on large pages
+    // (adding the mixed image set took twice as long on small ones, most of it in page faults).
+    tl::StartHeapOnLargePages(std::size_t(256) << 20);
     // --help and --version answer before Qt starts, so they work without a display.
     if (Answered(tl::ReadCommandLine(ArgumentsAfterName(argc, argv)))) return 0;
 

@@ -162,7 +162,7 @@ TEST(ExportSheet, FailedWriteLeavesTheOldFileAndNamesTheFileAndCause) {
                            std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
     const SheetDocument sheet = MixedSheet();
     // The write runs as an ordinary user, for whom the read-only folder is unwritable.
-    const int code = RunInChild(
+    const int code = RunRestricted(
         [&] {
             try {
                 ExportSheetPng(sheet, path, PngLevel::Fastest);
@@ -189,7 +189,7 @@ TEST(ExportSheet, FullDiskLeavesTheOldFile) {
     const Bytes old(100, 'x');
     WriteFile(path, old);
     const SheetDocument sheet = MakeSheet(200, 200, {{PatternImage(200, 200, true), 0, 0}});
-    const int code = RunInChild(
+    const int code = RunRestricted(
         [&] {
             try {
                 ExportSheetBmp(sheet, path, 95, kWhite);

@@ -223,7 +223,7 @@ TEST(GzipStylesheet, UnwritableFolderLeavesTheOldFile) {
     std::filesystem::permissions(folder.path(),
                                  std::filesystem::perms::others_read | std::filesystem::perms::others_exec,
                                  std::filesystem::perm_options::add);
-    const int code = RunInChild(
+    const int code = RunRestricted(
         [&] {
             try {
                 WriteGzipStylesheet(path, kCss);

@@ -246,7 +246,7 @@ TEST(ZipPackage, FailureAtTheImageWritesNothing) {
     // A file size limit between the size of the archive with the two texts and the size with the
     // image stands for a disk that fills up during the last step. The archive is written once,
     // whole, so nothing of it is left.
-    const int code = RunInChild(
+    const int code = RunRestricted(
         [&] {
             try {
                 WriteZipPackage(sheet, path);
@@ -274,7 +274,7 @@ TEST(ZipPackage, UnwritableFolderLeavesTheOldArchive) {
                            std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
                            std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
     const SheetDocument other = NoisySheet();
-    const int code = RunInChild(
+    const int code = RunRestricted(
         [&] {
             try {
                 WriteZipPackage(other, path);

@@ -103,55 +103,63 @@ private:
     void (*savedHandler_)(int) = nullptr;
 };
 
-// How an action ended when run in a child process without root's rights.
+// While it lives, this process (every thread of it, the pool's workers too) acts as the
+// unprivileged user 65534, so that file permissions apply to it (root ignores them); root's
+// rights come back when it goes.
+class WithoutRootsRights {
+public:
+    WithoutRootsRights() {
+        groups_.resize(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+        groups_.resize(static_cast<std::size_t>(
+            std::max(::getgroups(static_cast<int>(groups_.size()), groups_.data()), 0)));
+        if (::setgroups(0, nullptr) == 0) ++steps_;
+        if (steps_ == 1 && ::setegid(65534) == 0) ++steps_;
+        if (steps_ == 2 && ::seteuid(65534) == 0) ++steps_;
+        if (!dropped()) Restore();
+    }
+    ~WithoutRootsRights() { Restore(); }
+    WithoutRootsRights(const WithoutRootsRights&) = delete;
+    WithoutRootsRights& operator=(const WithoutRootsRights&) = delete;
+
+    bool dropped() const { return steps_ == 3; }
+
+private:
+    // Undoes the steps taken, last first. A step that cannot be undone would leave the tests after
+    // this one without root's rights.
+    void Restore() {
+        if (steps_ >= 3 && ::seteuid(0) != 0) std::abort();
+        if (steps_ >= 2 && ::setegid(savedGroup_) != 0) std::abort();
+        if (steps_ >= 1 && ::setgroups(groups_.size(), groups_.data()) != 0) std::abort();
+        steps_ = 0;
+    }
+
+    const gid_t savedGroup_ = ::getegid();
+    std::vector<gid_t> groups_;
+    int steps_ = 0;
+};
+
+// How an action ended when run without root's rights.
 struct UnprivilegedOutcome {
     bool ran = false;  // false: the sandbox does not let a process give up root
     bool threw = false;
     std::string message;
 };
 
-// Runs action in a forked child that has dropped to the unprivileged user 65534, so that file
-// permissions apply to it (root ignores them). The child reports the tl::Error it saw.
+// Runs action as the unprivileged user 65534, so that file permissions apply to it (root ignores
+// them), and reports the tl::Error it saw. It runs in this process, not in a forked child: a
+// child cannot use the workers of its parent's pool.
 inline UnprivilegedOutcome RunUnprivileged(const std::function<void()>& action) {
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) throw Error("cannot make a pipe");
-    const pid_t child = ::fork();
-    if (child < 0) throw Error("cannot fork");
-    if (child == 0) {
-        ::close(pipeEnds[0]);
-        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
-        int status = 1;
-        std::string message;
-        try {
-            action();
-        } catch (const Error& error) {
-            status = 0;
-            message = error.what();
-        } catch (...) {
-            status = 2;
-        }
-        const ssize_t written = ::write(pipeEnds[1], message.data(), message.size());
-        ::_exit(written == static_cast<ssize_t>(message.size()) ? status : 4);
-    }
-    ::close(pipeEnds[1]);
     UnprivilegedOutcome outcome;
-    char buffer[4096];
-    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) outcome.message.append(buffer, n);
-    ::close(pipeEnds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status)) throw Error("the unprivileged child died");
-    switch (WEXITSTATUS(status)) {
-        case 0:
-            outcome.ran = outcome.threw = true;
-            break;
-        case 1:
-            outcome.ran = true;
-            break;
-        case 3:
-            break;
-        default:
-            throw Error("the unprivileged child failed unexpectedly");
+    const WithoutRootsRights unprivileged;
+    if (!unprivileged.dropped()) return outcome;
+    outcome.ran = true;
+    try {
+        action();
+    } catch (const Error& error) {
+        outcome.threw = true;
+        outcome.message = error.what();
+    } catch (...) {
+        throw Error("the unprivileged action failed unexpectedly");
     }
     return outcome;
 }

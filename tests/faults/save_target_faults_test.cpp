@@ -227,7 +227,25 @@ protected:
         for (const char* name : {"s.css", "p.html", "s.png"}) WriteAll(folder_ / name, kOld);
         cli::OutputOptions reference = outputs_;
         for (auto& [kind, file] : reference.files) file = reference_ / fs::path(file).filename().string();
-        cli::WriteOutputs(TwoSpriteSheet(), reference);
+        ASSERT_EQ(ExitStatusOfChild([&] { cli::WriteOutputs(TwoSpriteSheet(), reference); }), 0);
+    }
+
+    // Every run of the outputs here is a child process, forked from this one, which therefore never
+    // starts the pool itself: a child cannot use the workers of its parent's pool. (ctest runs each
+    // test in a process of its own.) The exit status, or -1 when the child was killed.
+    static int ExitStatusOfChild(const std::function<void()>& run) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            try {
+                run();
+            } catch (...) {
+                ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child) return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     void TearDown() override { SetCommitStepHook(nullptr); }
 
@@ -312,7 +330,7 @@ TEST_F(CommitSteps, AKillAtAnyStepLeavesCompleteFilesAndTheNextRunTidiesUp) {
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
         ExpectEachTargetOldOrNew(killAt <= 4 + 1);
 
-        cli::WriteOutputs(TwoSpriteSheet(), outputs_);
+        ASSERT_EQ(ExitStatusOfChild([&] { cli::WriteOutputs(TwoSpriteSheet(), outputs_); }), 0);
         EXPECT_EQ(folder_.Names(), (std::vector<std::string>{"new.tlp", "p.html", "s.css", "s.png"}))
             << "the next run removed what the killed one left";
     }

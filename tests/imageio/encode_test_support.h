@@ -3,12 +3,14 @@
 // Independent readers for the encoder tests: libpng's classic reader (no transforms), zlib's
 // inflate over the raw IDAT data, and the command-line tools of the system.
 
+#include <grp.h>
 #include <png.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -228,36 +231,73 @@ inline RgbaImage PatternImage(int width, int height, bool opaque, std::uint32_t 
     return image;
 }
 
-// Runs body in a child process and returns its exit status (-1 when it did not exit normally).
-// With dropRoot a child running as root first becomes the user "nobody", so that folder
-// permissions apply to it. fileSizeLimit > 0 caps the size of any file the child writes, the way
-// a full disk stops a write part-way.
-inline int RunInChild(const std::function<int()>& body, bool dropRoot, rlim_t fileSizeLimit = 0) {
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        int code = 100;
-        try {
-            if (dropRoot && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(101);
-            if (fileSizeLimit > 0) {
-                std::signal(SIGXFSZ, SIG_IGN);
-                rlimit limit{};
-                ::getrlimit(RLIMIT_FSIZE, &limit);
-                limit.rlim_cur = fileSizeLimit;
-                if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(103);
-            }
-            code = body();
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "child: unexpected exception: %s\n", error.what());
-            code = 102;
-        }
-        std::fflush(nullptr);
-        ::_exit(code);
+// While it lives, this process (every thread of it, the pool's workers too) acts as the
+// unprivileged user 65534, so that file permissions apply to it (root ignores them); root's
+// rights come back when it goes. Only for a process running as root.
+class WithoutRootsRights {
+public:
+    WithoutRootsRights() {
+        groups_.resize(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+        groups_.resize(static_cast<std::size_t>(
+            std::max(::getgroups(static_cast<int>(groups_.size()), groups_.data()), 0)));
+        if (::setgroups(0, nullptr) == 0) ++steps_;
+        if (steps_ == 1 && ::setegid(65534) == 0) ++steps_;
+        if (steps_ == 2 && ::seteuid(65534) == 0) ++steps_;
+        if (!dropped()) Restore();
     }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    ~WithoutRootsRights() { Restore(); }
+    WithoutRootsRights(const WithoutRootsRights&) = delete;
+    WithoutRootsRights& operator=(const WithoutRootsRights&) = delete;
+
+    bool dropped() const { return steps_ == 3; }
+
+private:
+    // Undoes the steps taken, last first. A step that cannot be undone would leave the tests after
+    // this one without root's rights.
+    void Restore() {
+        if (steps_ >= 3 && ::seteuid(0) != 0) std::abort();
+        if (steps_ >= 2 && ::setegid(savedGroup_) != 0) std::abort();
+        if (steps_ >= 1 && ::setgroups(groups_.size(), groups_.data()) != 0) std::abort();
+        steps_ = 0;
+    }
+
+    const gid_t savedGroup_ = ::getegid();
+    std::vector<gid_t> groups_;
+    int steps_ = 0;
+};
+
+// Runs body with its writes restricted and returns what it returns: with dropRoot a process
+// running as root acts as the user "nobody" meanwhile, so that folder permissions apply to it
+// (101 when it cannot); fileSizeLimit > 0 caps the size of any file written meanwhile, the way a
+// full disk stops a write part-way (103 when it cannot). Both are undone afterwards. It runs in
+// this process, not in a forked child: a child cannot use the workers of its parent's pool.
+inline int RunRestricted(const std::function<int()>& body, bool dropRoot, rlim_t fileSizeLimit = 0) {
+    std::optional<WithoutRootsRights> unprivileged;
+    if (dropRoot && ::geteuid() == 0 && !unprivileged.emplace().dropped()) return 101;
+    rlimit saved{};
+    ::getrlimit(RLIMIT_FSIZE, &saved);
+    void (*savedHandler)(int) = SIG_DFL;
+    if (fileSizeLimit > 0) {
+        savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved;
+        limit.rlim_cur = fileSizeLimit;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            std::signal(SIGXFSZ, savedHandler);
+            return 103;
+        }
+    }
+    int code = 100;
+    try {
+        code = body();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "unexpected exception: %s\n", error.what());
+        code = 102;
+    }
+    if (fileSizeLimit > 0) {
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, savedHandler);
+    }
+    return code;
 }
 
 }  // namespace tl::encode_test
