@@ -19,6 +19,7 @@
 
 #include "base/bytes.h"
 #include "base/error.h"
+#include "faults/without_roots_rights.h"
 #include "model/sheet_document.h"
 
 namespace tl::faults {
@@ -103,41 +104,6 @@ private:
     void (*savedHandler_)(int) = nullptr;
 };
 
-// While it lives, this process (every thread of it, the pool's workers too) acts as the
-// unprivileged user 65534, so that file permissions apply to it (root ignores them); root's
-// rights come back when it goes.
-class WithoutRootsRights {
-public:
-    WithoutRootsRights() {
-        groups_.resize(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
-        groups_.resize(static_cast<std::size_t>(
-            std::max(::getgroups(static_cast<int>(groups_.size()), groups_.data()), 0)));
-        if (::setgroups(0, nullptr) == 0) ++steps_;
-        if (steps_ == 1 && ::setegid(65534) == 0) ++steps_;
-        if (steps_ == 2 && ::seteuid(65534) == 0) ++steps_;
-        if (!dropped()) Restore();
-    }
-    ~WithoutRootsRights() { Restore(); }
-    WithoutRootsRights(const WithoutRootsRights&) = delete;
-    WithoutRootsRights& operator=(const WithoutRootsRights&) = delete;
-
-    bool dropped() const { return steps_ == 3; }
-
-private:
-    // Undoes the steps taken, last first. A step that cannot be undone would leave the tests after
-    // this one without root's rights.
-    void Restore() {
-        if (steps_ >= 3 && ::seteuid(0) != 0) std::abort();
-        if (steps_ >= 2 && ::setegid(savedGroup_) != 0) std::abort();
-        if (steps_ >= 1 && ::setgroups(groups_.size(), groups_.data()) != 0) std::abort();
-        steps_ = 0;
-    }
-
-    const gid_t savedGroup_ = ::getegid();
-    std::vector<gid_t> groups_;
-    int steps_ = 0;
-};
-
 // How an action ended when run without root's rights.
 struct UnprivilegedOutcome {
     bool ran = false;  // false: the sandbox does not let a process give up root
@@ -150,7 +116,7 @@ struct UnprivilegedOutcome {
 // child cannot use the workers of its parent's pool.
 inline UnprivilegedOutcome RunUnprivileged(const std::function<void()>& action) {
     UnprivilegedOutcome outcome;
-    const WithoutRootsRights unprivileged;
+    const test::WithoutRootsRights unprivileged;
     if (!unprivileged.dropped()) return outcome;
     outcome.ran = true;
     try {

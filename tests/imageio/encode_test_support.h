@@ -26,6 +26,7 @@
 
 #include "base/bytes.h"
 #include "base/rgba_image.h"
+#include "faults/without_roots_rights.h"
 
 namespace tl::encode_test {
 
@@ -231,48 +232,13 @@ inline RgbaImage PatternImage(int width, int height, bool opaque, std::uint32_t 
     return image;
 }
 
-// While it lives, this process (every thread of it, the pool's workers too) acts as the
-// unprivileged user 65534, so that file permissions apply to it (root ignores them); root's
-// rights come back when it goes. Only for a process running as root.
-class WithoutRootsRights {
-public:
-    WithoutRootsRights() {
-        groups_.resize(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
-        groups_.resize(static_cast<std::size_t>(
-            std::max(::getgroups(static_cast<int>(groups_.size()), groups_.data()), 0)));
-        if (::setgroups(0, nullptr) == 0) ++steps_;
-        if (steps_ == 1 && ::setegid(65534) == 0) ++steps_;
-        if (steps_ == 2 && ::seteuid(65534) == 0) ++steps_;
-        if (!dropped()) Restore();
-    }
-    ~WithoutRootsRights() { Restore(); }
-    WithoutRootsRights(const WithoutRootsRights&) = delete;
-    WithoutRootsRights& operator=(const WithoutRootsRights&) = delete;
-
-    bool dropped() const { return steps_ == 3; }
-
-private:
-    // Undoes the steps taken, last first. A step that cannot be undone would leave the tests after
-    // this one without root's rights.
-    void Restore() {
-        if (steps_ >= 3 && ::seteuid(0) != 0) std::abort();
-        if (steps_ >= 2 && ::setegid(savedGroup_) != 0) std::abort();
-        if (steps_ >= 1 && ::setgroups(groups_.size(), groups_.data()) != 0) std::abort();
-        steps_ = 0;
-    }
-
-    const gid_t savedGroup_ = ::getegid();
-    std::vector<gid_t> groups_;
-    int steps_ = 0;
-};
-
 // Runs body with its writes restricted and returns what it returns: with dropRoot a process
 // running as root acts as the user "nobody" meanwhile, so that folder permissions apply to it
 // (101 when it cannot); fileSizeLimit > 0 caps the size of any file written meanwhile, the way a
 // full disk stops a write part-way (103 when it cannot). Both are undone afterwards. It runs in
 // this process, not in a forked child: a child cannot use the workers of its parent's pool.
 inline int RunRestricted(const std::function<int()>& body, bool dropRoot, rlim_t fileSizeLimit = 0) {
-    std::optional<WithoutRootsRights> unprivileged;
+    std::optional<test::WithoutRootsRights> unprivileged;
     if (dropRoot && ::geteuid() == 0 && !unprivileged.emplace().dropped()) return 101;
     rlimit saved{};
     ::getrlimit(RLIMIT_FSIZE, &saved);
